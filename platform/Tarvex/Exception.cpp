@@ -1,0 +1,9 @@
+#include <Tarvex/Exception.h>
+
+namespace Tarvex {
+
+Exception::Exception() = default;
+Exception::Exception(const Exception& other) = default;
+Exception::~Exception() = default;
+
+} // namespace Tarvex

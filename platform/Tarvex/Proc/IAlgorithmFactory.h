@@ -1,0 +1,39 @@
+#pragma once
+
+#include <Tarvex/Proc/Media.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <string>
+
+namespace Tarvex::Proc {
+
+// Creator of the audio-formatter algorithm, a function inside a plugin module.
+using AudioFormatterCreator = boost::intrusive_ptr<IAudioFormatter> (*)();
+
+// Builds processing algorithms for filters that need one.
+class TARVEX_INTERFACE IAlgorithmFactory : public IRefCountable {
+public:
+    // Raises AlgorithmException while no creator is registered.
+    virtual boost::intrusive_ptr<IAudioFormatter> CreateAudioFormatter() = 0;
+
+protected:
+    ~IAlgorithmFactory() override = default;
+};
+
+// What an "AlgorithmRegistrator" entry point receives.
+class TARVEX_INTERFACE IAlgorithmFactoryRegistrator {
+public:
+    IAlgorithmFactoryRegistrator() = default;
+    IAlgorithmFactoryRegistrator(const IAlgorithmFactoryRegistrator&) = delete;
+    IAlgorithmFactoryRegistrator& operator=(const IAlgorithmFactoryRegistrator&) = delete;
+
+    // The factory keeps a single creator: each call replaces the one held so
+    // far, and the implementation name is not read.
+    virtual void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) = 0;
+
+protected:
+    virtual ~IAlgorithmFactoryRegistrator() = default;
+};
+
+} // namespace Tarvex::Proc

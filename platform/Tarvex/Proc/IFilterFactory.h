@@ -1,0 +1,159 @@
+#pragma once
+
+#include <Tarvex/Proc/Filters.h>
+#include <Tarvex/Proc/IAlgorithmFactory.h>
+#include <Tarvex/Proc/Media.h>
+#include <Tarvex/Proc/Settings.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <functional>
+#include <string>
+
+namespace Tarvex::Proc {
+
+class IFilterFactory;
+
+using StreamVideoPtr = boost::intrusive_ptr<IStreamVideo>;
+using StreamAudioPtr = boost::intrusive_ptr<IStreamAudioEx>;
+using StreamSubtitlePtr = boost::intrusive_ptr<IStreamSubtitle>;
+using StreamRawPtr = boost::intrusive_ptr<IStreamRaw>;
+using EffectFactoryPtr = boost::intrusive_ptr<const IEffectFactory>;
+using FactoryDataVideoPtr = boost::intrusive_ptr<const IFactoryDataVideo>;
+using ASSLibraryPtr = boost::intrusive_ptr<IASSLibrary>;
+using FilterFactoryPtr = boost::intrusive_ptr<IFilterFactory>;
+using AlgorithmFactoryPtr = boost::intrusive_ptr<IAlgorithmFactory>;
+
+// Creators of the typed filter kinds: plain functions inside plugin modules.
+// Their parameters are what the kind's creation operation hands them.
+using FilterResizeCreator = boost::intrusive_ptr<IFilterResize> (*)(const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory);
+using FilterFrameRateCreator = boost::intrusive_ptr<IFilterFrameRate> (*)(const StreamVideoPtr& input);
+using FilterResampleCreator = boost::intrusive_ptr<IFilterResample> (*)(const StreamAudioPtr& input, const EffectFactoryPtr& effectFactory);
+using FilterAudioHistogramCreator = boost::intrusive_ptr<IFilterAudioHistogram> (*)(const StreamAudioPtr& input);
+using FilterAudioMixerCreator = boost::intrusive_ptr<IFilterAudioMixer> (*)(const FilterFactoryPtr& filterFactory);
+using FilterAudioFormatterCreator = boost::intrusive_ptr<IFilterAudioFormatter> (*)(const StreamAudioPtr& input, const AlgorithmFactoryPtr& algorithmFactory);
+using FilterCutControllerCreator = boost::intrusive_ptr<IFilterCutController> (*)(const TimeRange& range, StreamRawPtr input);
+using FilterRepeatControllerCreator = boost::intrusive_ptr<IFilterRepeatController> (*)();
+using FilterSubtitleDrawerCreator = boost::intrusive_ptr<IFilterSubtitleDrawer> (*)(const FilterFactoryPtr& filterFactory, const StreamSubtitlePtr& input,
+                                                                                    const EffectFactoryPtr& effectFactory, const ASSLibraryPtr& assLibrary);
+using FilterOrphanCreator = boost::intrusive_ptr<IRefCountable> (*)();
+using FilterApplyEffectsVideoCreator = boost::intrusive_ptr<IFilterApplyEffectsVideo> (*)(const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory);
+using FilterApplyEffectsAudioCreator = boost::intrusive_ptr<IFilterApplyEffectsAudio> (*)(const StreamAudioPtr& input, const EffectFactoryPtr& effectFactory);
+using FilterCRCStreamControllerCreator = boost::intrusive_ptr<IFilterCRCStreamController> (*)();
+using FilterCacheControllerCreator = boost::intrusive_ptr<IFilterCacheController> (*)();
+using FilterCropDetectorCreator = boost::intrusive_ptr<IFilterCropDetector> (*)(const EffectFactoryPtr& effectFactory);
+using FilterSeekControllerCreator = boost::intrusive_ptr<IFilterSeekController> (*)();
+using FilterJoinVideoCreator = boost::intrusive_ptr<IFilterJoinVideo> (*)();
+using FilterJoinAudioCreator = boost::intrusive_ptr<IFilterJoinAudio> (*)();
+using FilterJoinRawCreator = boost::intrusive_ptr<IFilterJoinRaw> (*)();
+using FilterSmartMapVideoCreator = boost::intrusive_ptr<IFilterSmartMapVideo> (*)();
+using FilterSmartMapAudioCreator = boost::intrusive_ptr<IFilterSmartMapAudio> (*)(const FilterFactoryPtr& filterFactory);
+using FilterRepeatVideoCreator = boost::intrusive_ptr<IFilterRepeatVideo> (*)(const StreamVideoPtr& input);
+using FilterRepeatAudioCreator = boost::intrusive_ptr<IFilterRepeatAudio> (*)(const StreamAudioPtr& input);
+using FilterVolumeDetectorCreator = boost::intrusive_ptr<IFilterVolumeDetector> (*)(const EffectFactoryPtr& effectFactory);
+using FilterOverlayStreamCreator = boost::intrusive_ptr<IFilterOverlayStream> (*)(const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory);
+using FilterLosslessDetectorCreator = boost::intrusive_ptr<IFilterLosslessDetector> (*)(const StreamVideoPtr& first, const StreamVideoPtr& second);
+
+// Creators registered under a settings class id, one type per media kind.
+// They may carry state of their own.
+using FilterAudioExCreator = std::function<StreamAudioPtr(const SettingsFilter& settings, const StreamAudioPtr& input, const EffectFactoryPtr& effectFactory,
+                                                          const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
+using FilterVideoExCreator = std::function<StreamVideoPtr(const SettingsFilter& settings, const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory,
+                                                          const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory,
+                                                          const FactoryDataVideoPtr& factoryDataVideo)>;
+using FilterSubtitleExCreator = std::function<StreamSubtitlePtr(const SettingsFilter& settings, const StreamSubtitlePtr& input, const EffectFactoryPtr& effectFactory,
+                                                                const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
+using FilterRawExCreator = std::function<StreamRawPtr(const SettingsFilter& settings, const StreamRawPtr& input, const EffectFactoryPtr& effectFactory,
+                                                      const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
+
+// What clients build filters with. Every operation takes the implementation
+// name last; ImplNames::DEFAULT picks the first one registered. A name that is
+// not registered raises AlgorithmException.
+class TARVEX_INTERFACE IFilterFactory : public IRefCountable {
+public:
+    virtual boost::intrusive_ptr<IFilterResize> CreateFilterResize(const StreamVideoPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterFrameRate> CreateFilterFrameRate(const StreamVideoPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterResample> CreateFilterResample(const StreamAudioPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterAudioHistogram> CreateFilterAudioHistogram(const StreamAudioPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterAudioMixer> CreateFilterAudioMixer(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterAudioVolume> CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterAudioFormatter> CreateFilterAudioFormatter(const StreamAudioPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterCutController> CreateFilterCutController(StreamRawPtr input, const TimeRange& range, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterRepeatController> CreateFilterRepeatController(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterSubtitleDrawer> CreateFilterSubtitleDrawer(const StreamSubtitlePtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterApplyEffectsVideo> CreateFilterApplyEffectsVideo(const StreamVideoPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterApplyEffectsAudio> CreateFilterApplyEffectsAudio(const StreamAudioPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterCRCStreamController> CreateFilterCRCStreamController(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterCacheController> CreateFilterCacheController(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterCropDetector> CreateFilterCropDetector(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterSeekController> CreateFilterSeekController(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterJoinVideo> CreateFilterJoinVideo(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterJoinAudio> CreateFilterJoinAudio(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterJoinRaw> CreateFilterJoinRaw(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterSmartMapVideo> CreateFilterSmartMapVideo(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterSmartMapAudio> CreateFilterSmartMapAudio(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterRepeatVideo> CreateFilterRepeatVideo(const StreamVideoPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterRepeatAudio> CreateFilterRepeatAudio(const StreamAudioPtr& input, const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterVolumeDetector> CreateFilterVolumeDetector(const std::string& implName) = 0;
+    virtual boost::intrusive_ptr<IFilterOverlayStream> CreateFilterOverlayStream(const StreamVideoPtr& input, const std::string& implName) = 0;
+
+    // Class-id creation: the settings' class id selects the registered list.
+    virtual StreamAudioPtr CreateFilterAudioEx(const StreamAudioPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
+    // Passes empty pointers for the input and every collaborator.
+    virtual StreamAudioPtr CreateFilterAudioEx(const SettingsFilter& settings, const std::string& implName) = 0;
+    virtual StreamVideoPtr CreateFilterVideoEx(const StreamVideoPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
+    virtual StreamSubtitlePtr CreateFilterSubtitleEx(const StreamSubtitlePtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
+    virtual StreamRawPtr CreateFilterRawEx(const StreamRawPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
+
+    virtual boost::intrusive_ptr<IFilterLosslessDetector> CreateFilterLosslessDetector(const StreamVideoPtr& first, const StreamVideoPtr& second,
+                                                                                       const std::string& implName) = 0;
+
+protected:
+    ~IFilterFactory() override = default;
+};
+
+// What a "FilterRegistrator" entry point receives. Registries only grow; the
+// first registration of a name wins.
+class TARVEX_INTERFACE IFilterFactoryRegistrator {
+public:
+    IFilterFactoryRegistrator() = default;
+    IFilterFactoryRegistrator(const IFilterFactoryRegistrator&) = delete;
+    IFilterFactoryRegistrator& operator=(const IFilterFactoryRegistrator&) = delete;
+
+    virtual void RegisterFilterResize(const std::string& implName, FilterResizeCreator creator) = 0;
+    virtual void RegisterFilterFrameRate(const std::string& implName, FilterFrameRateCreator creator) = 0;
+    virtual void RegisterFilterResample(const std::string& implName, FilterResampleCreator creator) = 0;
+    virtual void RegisterFilterAudioHistogram(const std::string& implName, FilterAudioHistogramCreator creator) = 0;
+    virtual void RegisterFilterAudioMixer(const std::string& implName, FilterAudioMixerCreator creator) = 0;
+    virtual void RegisterFilterAudioFormatter(const std::string& implName, FilterAudioFormatterCreator creator) = 0;
+    virtual void RegisterFilterCutController(const std::string& implName, FilterCutControllerCreator creator) = 0;
+    virtual void RegisterFilterRepeatController(const std::string& implName, FilterRepeatControllerCreator creator) = 0;
+    virtual void RegisterFilterSubtitleDrawer(const std::string& implName, FilterSubtitleDrawerCreator creator) = 0;
+    virtual void RegisterFilterOrphan(const std::string& implName, FilterOrphanCreator creator) = 0;
+    virtual void RegisterFilterApplyEffectsVideo(const std::string& implName, FilterApplyEffectsVideoCreator creator) = 0;
+    virtual void RegisterFilterApplyEffectsAudio(const std::string& implName, FilterApplyEffectsAudioCreator creator) = 0;
+    virtual void RegisterFilterCRCStreamController(const std::string& implName, FilterCRCStreamControllerCreator creator) = 0;
+    virtual void RegisterFilterCacheController(const std::string& implName, FilterCacheControllerCreator creator) = 0;
+    virtual void RegisterFilterCropDetector(const std::string& implName, FilterCropDetectorCreator creator) = 0;
+    virtual void RegisterFilterSeekController(const std::string& implName, FilterSeekControllerCreator creator) = 0;
+    virtual void RegisterFilterJoinVideo(const std::string& implName, FilterJoinVideoCreator creator) = 0;
+    virtual void RegisterFilterJoinAudio(const std::string& implName, FilterJoinAudioCreator creator) = 0;
+    virtual void RegisterFilterJoinRaw(const std::string& implName, FilterJoinRawCreator creator) = 0;
+    virtual void RegisterFilterSmartMapVideo(const std::string& implName, FilterSmartMapVideoCreator creator) = 0;
+    virtual void RegisterFilterSmartMapAudio(const std::string& implName, FilterSmartMapAudioCreator creator) = 0;
+    virtual void RegisterFilterRepeatVideo(const std::string& implName, FilterRepeatVideoCreator creator) = 0;
+    virtual void RegisterFilterRepeatAudio(const std::string& implName, FilterRepeatAudioCreator creator) = 0;
+    virtual void RegisterFilterVolumeDetector(const std::string& implName, FilterVolumeDetectorCreator creator) = 0;
+    virtual void RegisterFilterOverlayStream(const std::string& implName, FilterOverlayStreamCreator creator) = 0;
+    virtual void RegisterFilterLosslessDetector(const std::string& implName, FilterLosslessDetectorCreator creator) = 0;
+
+    virtual void RegisterFilterAudioEx(const std::string& classId, const std::string& implName, FilterAudioExCreator creator) = 0;
+    virtual void RegisterFilterVideoEx(const std::string& classId, const std::string& implName, FilterVideoExCreator creator) = 0;
+    virtual void RegisterFilterSubtitleEx(const std::string& classId, const std::string& implName, FilterSubtitleExCreator creator) = 0;
+    virtual void RegisterFilterRawEx(const std::string& classId, const std::string& implName, FilterRawExCreator creator) = 0;
+
+protected:
+    virtual ~IFilterFactoryRegistrator() = default;
+};
+
+} // namespace Tarvex::Proc

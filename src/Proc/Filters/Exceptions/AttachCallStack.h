@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Proc/Filters/Exceptions/Exceptions.h"
+
+namespace Tarvex::Proc {
+
+// Attaches the calling thread's stack to the exception.
+template <class E>
+const E& AttachCallStack(const E& exception)
+{
+    return exception << ErrorCallStack(GetCallStack());
+}
+
+} // namespace Tarvex::Proc

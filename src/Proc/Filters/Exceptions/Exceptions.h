@@ -1,0 +1,32 @@
+#pragma once
+
+#include <Tarvex/Exception.h>
+#include <Tarvex/Visibility.h>
+
+#include <boost/exception/info.hpp>
+
+#include <string>
+
+namespace Tarvex {
+
+// Keys of the two texts that every exception of the family carries.
+struct TARVEX_INTERFACE TagDescription {};
+struct TARVEX_INTERFACE TagCallStack {};
+
+using ErrorDescription = boost::error_info<TagDescription, std::string>;
+using ErrorCallStack = boost::error_info<TagCallStack, std::string>;
+
+namespace Proc {
+
+// Read the message with boost::get_error_info<ErrorDescription>; what() does
+// not carry it.
+class TARVEX_INTERFACE ProcException : public Exception {};
+
+// A filter module could not be loaded on demand.
+class TARVEX_INTERFACE FilterException : public ProcException {};
+
+// A lookup found nothing registered.
+class TARVEX_INTERFACE AlgorithmException : public FilterException {};
+
+} // namespace Proc
+} // namespace Tarvex
