@@ -3,6 +3,9 @@
 #include <Tarvex/Core/PluginInfo.h>
 #include <Tarvex/IoPath.h>
 #include <Tarvex/PlatformExport.h>
+#include <Tarvex/RefCount.h>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -29,12 +32,30 @@ class TARVEX_PLATFORM_EXPORT PluginLoader {
 public:
     using LoadCallback = std::function<void(const Details::LoadInfo&)>;
 
+    // Values of loadMode.
+    enum class LoadMode : std::int32_t {
+        Asynchronous = 0, // one task per module; LoadPlugins returns at once
+        Synchronous = 1,  // every module on the calling thread, in list order
+    };
+
+    // The group's loader, configured from the environment when first asked
+    // for: TARVEX_PLUGIN_DIR, TARVEX_PLUGIN_LOAD_MODE (sync|async),
+    // TARVEX_DISABLED_PLUGINS (comma-separated base names).
     static PluginLoader& Instance(const std::string& group);
 
+    // Configuration by the host; takes effect for the next LoadPlugins.
+    void SetPluginDir(const ioPath& dir);
+    void SetLoadMode(LoadMode mode);
+    void SetLoadCallback(LoadCallback callback);
+    void SetDisabledPlugins(std::vector<std::string> names);
+
     // Loads every listed module that is not disabled and calls its entry point
-    // with the registrator. Defined by the module that instantiates it.
+    // with the registrator. keepAlive, when set, is held by every load of the
+    // batch until that load has finished, so that the object behind the
+    // registrator outlives asynchronous loads. Defined by the module.
     template <class T>
-    void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator);
+    void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
+                     boost::intrusive_ptr<const IRefCountable> keepAlive = {});
 
     Details::PluginState GetPluginState(const std::string& name);
     std::string GetErrorDescription(const std::string& name) const;
