@@ -97,7 +97,6 @@ struct OutcomeCase {
     std::string name;
     PluginState state;
     std::vector<std::string> description; // expected pieces
-    friend void PrintTo(const OutcomeCase& outcome, std::ostream* out) { *out << outcome.name; }
 };
 
 TEST_F(LoaderTest, SynchronousBatchRecordsEveryOutcomeInListOrder)
