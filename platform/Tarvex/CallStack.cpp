@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -76,22 +75,16 @@ std::optional<std::uintptr_t> ModuleOf(std::uintptr_t pc)
 // capture, and a new one is made only when a frame lies in a module opened
 // since.
 struct Symbolizer {
-    backtrace_state* state;
+    backtrace_state* state = nullptr;
     std::vector<std::uintptr_t> modules;
-};
 
-// The shared symbolizer, replacing `stale` by a new one if it still is the
-// shared one.
-const Symbolizer& SharedSymbolizer(const Symbolizer* stale)
-{
-    static std::mutex mutex;
-    static auto& symbolizers = *new std::deque<Symbolizer>; // never destroyed: captures may run during exit
-    const std::lock_guard lock(mutex);
-    if (symbolizers.empty() || &symbolizers.back() == stale) {
-        symbolizers.push_back({backtrace_create_state(nullptr, /*threaded=*/1, nullptr, nullptr), LoadedModules()});
+    void Renew()
+    {
+        // Single-threaded state: GetCallStack serialises every use.
+        state = backtrace_create_state(nullptr, /*threaded=*/0, nullptr, nullptr);
+        modules = LoadedModules();
     }
-    return symbolizers.back();
-}
+};
 
 struct Capture {
     explicit Capture(const Symbolizer& used) : symbolizer(used) {}
@@ -152,10 +145,19 @@ BOOST_NOINLINE bool Describe(const Symbolizer& symbolizer, std::string& text)
 
 std::string GetCallStack()
 {
-    const Symbolizer& symbolizer = SharedSymbolizer(nullptr);
+    // Captures run one at a time: they are short, and libbacktrace's own
+    // locking is not visible to ThreadSanitizer. The symbolizer is never
+    // destroyed, as captures may still run while the process exits.
+    static std::mutex mutex;
+    static Symbolizer& symbolizer = *new Symbolizer;
+    const std::lock_guard lock(mutex);
+    if (symbolizer.state == nullptr) {
+        symbolizer.Renew();
+    }
     std::string text;
     if (!Describe(symbolizer, text)) {
-        Describe(SharedSymbolizer(&symbolizer), text);
+        symbolizer.Renew();
+        Describe(symbolizer, text);
     }
     return text;
 }

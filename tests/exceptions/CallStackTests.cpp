@@ -6,6 +6,7 @@
 #include <boost/config.hpp>
 
 #include <barrier>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -52,22 +53,30 @@ BOOST_NOINLINE void CaptureOnSecondThread(std::barrier<>& sync, std::string& sta
     sync.arrive_and_wait();
 }
 
-TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
+// The main thread waits in here while the two threads capture.
+BOOST_NOINLINE void RunBothThreadsFromMainThread(std::string& first, std::string& second)
 {
     std::barrier<> sync(2);
-    std::string first;
-    std::string second;
-    std::thread firstThread([&] { CaptureOnFirstThread(sync, first); });
-    std::thread secondThread([&] { CaptureOnSecondThread(sync, second); });
+    std::thread firstThread(CaptureOnFirstThread, std::ref(sync), std::ref(first));
+    std::thread secondThread(CaptureOnSecondThread, std::ref(sync), std::ref(second));
     firstThread.join();
     secondThread.join();
+}
+
+TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
+{
+    std::string first;
+    std::string second;
+    RunBothThreadsFromMainThread(first, second);
 
     EXPECT_THAT(first, HasSubstr("CaptureOnFirstThread"));
-    EXPECT_THAT(first, Not(HasSubstr("CaptureOnSecondThread")));
-    EXPECT_THAT(first, Not(HasSubstr("TestBody")));
     EXPECT_THAT(second, HasSubstr("CaptureOnSecondThread"));
-    EXPECT_THAT(second, Not(HasSubstr("CaptureOnFirstThread")));
-    EXPECT_THAT(second, Not(HasSubstr("TestBody")));
+    for (const std::string* stack : {&first, &second}) {
+        const char* other = stack == &first ? "CaptureOnSecondThread" : "CaptureOnFirstThread";
+        EXPECT_THAT(*stack, Not(HasSubstr(other)));
+        EXPECT_THAT(*stack, Not(HasSubstr("RunBothThreadsFromMainThread")));
+        EXPECT_THAT(*stack, Not(HasSubstr("TestBody")));
+    }
 }
 
 #if defined(TARVEX_TEST_LATE_MODULE)
