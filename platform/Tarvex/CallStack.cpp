@@ -69,6 +69,8 @@ std::optional<std::uintptr_t> ModuleOf(std::uintptr_t pc)
     return search.module;
 }
 
+void IgnoreError(void*, const char*, int) {}
+
 // A libbacktrace state and the modules that were open when it was made. A
 // state reads the module list once and is never freed, and each one costs
 // megabytes once debug information is read. So one is shared by every
@@ -81,7 +83,7 @@ struct Symbolizer {
     void Renew()
     {
         // Single-threaded state: GetCallStack serialises every use.
-        state = backtrace_create_state(nullptr, /*threaded=*/0, nullptr, nullptr);
+        state = backtrace_create_state(nullptr, /*threaded=*/0, IgnoreError, nullptr);
         modules = LoadedModules();
     }
 };
@@ -102,8 +104,6 @@ void AppendSymbol(void* data, std::uintptr_t, const char* symbol, std::uintptr_t
     capture.named = symbol != nullptr;
     capture.text << (symbol != nullptr ? boost::core::demangle(symbol) : std::string("??"));
 }
-
-void IgnoreError(void*, const char*, int) {}
 
 int AppendFrame(void* data, std::uintptr_t pc, const char* file, int line, const char* function)
 {
