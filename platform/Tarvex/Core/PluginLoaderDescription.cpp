@@ -71,7 +71,7 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         if (recorded && pending) {
             return plugin + "is still loading (Pending); GetPluginState waits for its outcome";
         }
-        return plugin + "has no recorded outcome: its load ended by an exception, such as one thrown by the load callback";
+        return plugin + "has no recorded outcome: an exception, such as one thrown by the load callback, ended its batch before this load finished";
     case PluginState::Loaded:
         return plugin + "is loaded (Loaded) from " + Quoted(ModuleFile(attempt.pluginDir, name));
     case PluginState::LoadFailed:

@@ -107,8 +107,9 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
     for (const std::string& name : plugins) {
         const std::lock_guard lock(mutex);
         // The task's callable lives as long as its future; the reference moves
-        // into the call, so it is dropped as soon as the load has returned.
-        auto task = [name, entryPoint, pluginDir, callback, registrator, keepAlive]() mutable {
+        // out of it into the call, so it is dropped as soon as the load has
+        // returned. The init-capture makes the captured pointer non-const.
+        auto task = [name, entryPoint, pluginDir, callback, registrator, keepAlive = keepAlive]() mutable {
             const boost::intrusive_ptr<const IRefCountable> held = std::move(keepAlive);
             return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         };
