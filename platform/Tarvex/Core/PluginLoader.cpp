@@ -1,1 +1,150 @@
-// placeholder
+#include <Tarvex/Core/BaseName.h>
+#include <Tarvex/Core/PluginLoader.h>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/throw_exception.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace Tarvex::Core {
+namespace {
+
+using Details::PluginInfo;
+using Details::PluginState;
+
+std::optional<std::string> ReadVariable(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    if (!value || !*value) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+[[noreturn]] void RaiseBadValue(const char* variable, const std::string& value, const std::string& reason)
+{
+    boost::throw_exception(std::invalid_argument(std::string("Environment variable ") + variable + "=\"" + value + "\" is not valid: " + reason),
+                           BOOST_CURRENT_LOCATION);
+}
+
+std::int32_t ParseLoadMode(const std::string& value)
+{
+    if (value == "sync") {
+        return static_cast<std::int32_t>(PluginLoader::LoadMode::Synchronous);
+    }
+    if (value == "async") {
+        return static_cast<std::int32_t>(PluginLoader::LoadMode::Asynchronous);
+    }
+    RaiseBadValue("TARVEX_PLUGIN_LOAD_MODE", value, "expected sync or async");
+}
+
+std::vector<std::string> ParseDisabledPlugins(const std::string& value)
+{
+    std::vector<std::string> names;
+    boost::algorithm::split(names, value, boost::algorithm::is_any_of(","));
+    for (std::string& name : names) {
+        boost::algorithm::trim(name);
+        try {
+            CheckBaseName(name);
+        } catch (const std::invalid_argument& error) {
+            RaiseBadValue("TARVEX_DISABLED_PLUGINS", value, std::string("expected comma-separated module base names; ") + error.what());
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+PluginLoader& PluginLoader::Instance(const std::string& group)
+{
+    static std::mutex instancesMutex;
+    static std::map<std::string, std::unique_ptr<PluginLoader>> instances;
+
+    const std::lock_guard lock(instancesMutex);
+    std::unique_ptr<PluginLoader>& loader = instances[group];
+    if (!loader) {
+        loader.reset(new PluginLoader());
+    }
+    return *loader;
+}
+
+PluginLoader::PluginLoader()
+{
+    if (const auto dir = ReadVariable("TARVEX_PLUGIN_DIR")) {
+        pluginDir = ioPath(*dir);
+    }
+    if (const auto mode = ReadVariable("TARVEX_PLUGIN_LOAD_MODE")) {
+        loadMode = ParseLoadMode(*mode);
+    }
+    if (const auto disabled = ReadVariable("TARVEX_DISABLED_PLUGINS")) {
+        m_disabledPlugins = ParseDisabledPlugins(*disabled);
+    }
+}
+
+void PluginLoader::SetPluginDir(const ioPath& dir)
+{
+    const std::lock_guard lock(loaderMutex);
+    pluginDir = dir;
+}
+
+void PluginLoader::SetLoadMode(LoadMode mode)
+{
+    const std::lock_guard lock(loaderMutex);
+    loadMode = static_cast<std::int32_t>(mode);
+}
+
+void PluginLoader::SetLoadCallback(LoadCallback callback)
+{
+    const std::lock_guard lock(loaderMutex);
+    loadCallback = std::move(callback);
+}
+
+void PluginLoader::SetDisabledPlugins(std::vector<std::string> names)
+{
+    const std::lock_guard lock(loaderMutex);
+    m_disabledPlugins = std::move(names);
+}
+
+std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::string>& plugins) const
+{
+    const std::lock_guard lock(loaderMutex);
+    std::vector<std::string> enabled;
+    std::copy_if(plugins.begin(), plugins.end(), std::back_inserter(enabled), [this](const std::string& name) {
+        return std::find(m_disabledPlugins.begin(), m_disabledPlugins.end(), name) == m_disabledPlugins.end();
+    });
+    return enabled;
+}
+
+PluginState PluginLoader::GetPluginState(const std::string& name)
+{
+    std::future<PluginInfo> pending;
+    {
+        const std::lock_guard lock(loaderMutex);
+        const auto found = pendingLoads.find(name);
+        if (found == pendingLoads.end()) {
+            const auto info = loadedPlugins.find(name);
+            return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
+        }
+        pending = std::move(found->second);
+        pendingLoads.erase(found);
+    }
+    // Waits without the lock, so that other loads can start and be asked about.
+    PluginInfo outcome = pending.get();
+
+    const std::lock_guard lock(loaderMutex);
+    // A load of the same name started meanwhile owns the entry now.
+    if (!pendingLoads.contains(name)) {
+        loadedPlugins[name] = outcome;
+    }
+    return outcome.state;
+}
+
+} // namespace Tarvex::Core

@@ -40,7 +40,9 @@ public:
 
     // The group's loader, configured from the environment when first asked
     // for: TARVEX_PLUGIN_DIR, TARVEX_PLUGIN_LOAD_MODE (sync|async),
-    // TARVEX_DISABLED_PLUGINS (comma-separated base names).
+    // TARVEX_DISABLED_PLUGINS (comma-separated base names). An unset or empty
+    // variable keeps the default; a bad value throws std::invalid_argument
+    // naming the variable, and the loader is not created.
     static PluginLoader& Instance(const std::string& group);
 
     // Configuration by the host; takes effect for the next LoadPlugins.
@@ -57,10 +59,24 @@ public:
     void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                      boost::intrusive_ptr<const IRefCountable> keepAlive = {});
 
+    // Outcome of the name's last load. A pending asynchronous load is waited
+    // for and recorded first; an exception its load callback threw is
+    // rethrown here, as a synchronous batch would have thrown it. A name never
+    // loaded is Pending.
     Details::PluginState GetPluginState(const std::string& name);
+    // What became of the name's last load, in words for the host developer:
+    // the state, the file tried and why it did not load.
     std::string GetErrorDescription(const std::string& name) const;
 
 private:
+    // Where a name was last looked for.
+    struct Attempt {
+        ioPath pluginDir;
+        std::string entryPoint;
+    };
+
+    PluginLoader();
+
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
 
     ioPath pluginDir;
@@ -69,6 +85,8 @@ private:
     mutable std::mutex loaderMutex;
     std::unordered_map<std::string, Details::PluginInfo> loadedPlugins;
     std::unordered_map<std::string, std::future<Details::PluginInfo>> pendingLoads;
+    std::vector<std::string> m_disabledPlugins;
+    std::unordered_map<std::string, Attempt> m_attempts;
 };
 
 } // namespace Tarvex::Core

@@ -1,0 +1,234 @@
+#include "LoaderFixture.h"
+
+#include "plugins/SlowGate.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+namespace Tarvex::Testing {
+namespace {
+
+using Core::PluginLoader;
+using Core::Details::LoadInfo;
+using Core::Details::PluginState;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Lets count blocked loads of the slow fixture through.
+void ReleaseSlowLoads(int count)
+{
+    Core::DyLib library;
+    ASSERT_TRUE(library.Open(FixtureFile("LoaderSlow"))) << library.GetErrorDescription();
+    const auto release = reinterpret_cast<ReleaseSlowLoadsFunction>(library.GetProc(SLOW_FIXTURE_RELEASE));
+    ASSERT_NE(release, nullptr) << library.GetErrorDescription();
+    release(count);
+}
+
+// A counted object that reports its destruction.
+class Sentinel : public RefCounted<IRefCountable> {
+public:
+    explicit Sentinel(std::promise<void>& destroyed) : m_destroyed(destroyed) {}
+    ~Sentinel() override { m_destroyed.set_value(); }
+
+private:
+    std::promise<void>& m_destroyed;
+};
+
+TEST(JoinTest, SeparatesFormattedItems)
+{
+    using Core::Utils::Join;
+    const auto quote = [](const std::string& item) { return "'" + item + "'"; };
+    EXPECT_EQ(Join({}, ", "), "");
+    EXPECT_EQ(Join({"a"}, ", "), "a");
+    EXPECT_EQ(Join({"a", "b", "c"}, ", "), "a, b, c");
+    EXPECT_EQ(Join({"a", "b"}, "", quote), "'a''b'");
+    EXPECT_EQ(Join({"", ""}, "--"), "--");
+}
+
+struct PlanCase {
+    std::vector<std::string> plugins;
+    std::vector<std::string> disabled;
+    std::string line;
+    friend void PrintTo(const PlanCase& plan, std::ostream* out) { *out << plan.line; }
+};
+
+class PlanLineTest : public LoaderTest, public testing::WithParamInterface<PlanCase> {};
+
+TEST_P(PlanLineTest, AnnouncesTheFilteredListFirst)
+{
+    loader.SetDisabledPlugins(GetParam().disabled);
+    LoadPlugins(GetParam().plugins);
+    const std::vector<LogLine> lines = log.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text, GetParam().line);
+    EXPECT_EQ(lines[0].severity, google::GLOG_INFO);
+    EXPECT_THAT(lines[0].file, testing::EndsWith("Core/PluginLoader/PluginLoaderImpl.h"));
+    for (const std::string& name : GetParam().disabled) {
+        EXPECT_THAT(loader.GetErrorDescription(name), HasSubstr("is disabled"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PlanLineTest,
+                         testing::Values(PlanCase{{}, {}, "Plugins list to load: "}, PlanCase{{"LoaderGood"}, {}, "Plugins list to load: LoaderGood"},
+                                         PlanCase{{"LoaderGood", "LoaderGood2", "LoaderGood3"}, {"LoaderGood2"}, "Plugins list to load: LoaderGood, LoaderGood3"},
+                                         PlanCase{{"LoaderGood"}, {"LoaderGood"}, "Plugins list to load: "}));
+
+TEST_F(LoaderTest, DisabledListLoadsNothing)
+{
+    loader.SetDisabledPlugins({"LoaderGood"});
+    LoadPlugins({"LoaderGood"});
+    EXPECT_THAT(log.Texts(), ElementsAre("Plugins list to load: "));
+    EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Pending);
+    EXPECT_THAT(registrator.Registrations(), testing::IsEmpty());
+}
+
+// Every outcome of a synchronous batch is recorded by the time it returns,
+// and the loader explains each one.
+struct OutcomeCase {
+    std::string name;
+    PluginState state;
+    std::vector<std::string> description; // expected pieces
+    friend void PrintTo(const OutcomeCase& outcome, std::ostream* out) { *out << outcome.name; }
+};
+
+TEST_F(LoaderTest, SynchronousBatchRecordsEveryOutcomeInListOrder)
+{
+    const std::string folder = FixtureDir().string();
+    const std::vector<OutcomeCase> cases = {
+        {"LoaderGood", PluginState::Loaded, {"(Loaded)", folder}},
+        {"LoaderMissing", PluginState::LoadFailed, {"(LoadFailed)", FixtureFile("LoaderMissing").string(), "is missing"}},
+        {"LoaderNotLibrary", PluginState::LoadFailed, {"(LoadFailed)", FixtureFile("LoaderNotLibrary").string(), "is not a loadable library"}},
+        {"LoaderNoEntry", PluginState::LoadFailed, {"(LoadFailed)", FixtureFile("LoaderNoEntry").string(), "lacks the entry point \"FilterRegistrator\""}},
+        {"LoaderThrowsStd", PluginState::RegistrationFailed, {"(RegistrationFailed)", "\"FilterRegistrator\"", "fixture std failure"}},
+        {"../LoaderGood", PluginState::LoadFailed, {"(LoadFailed)", "is not a plain base name"}},
+        {"LoaderGood2", PluginState::Loaded, {"(Loaded)"}},
+    };
+    std::vector<std::string> names;
+    for (const OutcomeCase& outcome : cases) {
+        names.push_back(outcome.name);
+    }
+    LoadPlugins(names);
+
+    // The first line of each load, in the order written.
+    std::vector<std::string> loadLines;
+    for (const std::string& text : log.Texts()) {
+        if (text.starts_with("Loader") || text.starts_with("../")) {
+            loadLines.push_back(text);
+        }
+    }
+    std::vector<std::string> loadOrder;
+    for (const std::string& text : loadLines) {
+        const std::string name = text.substr(0, text.find_first_of(" :"));
+        if (loadOrder.empty() || loadOrder.back() != name) {
+            loadOrder.push_back(name);
+        }
+    }
+    EXPECT_EQ(loadOrder, names);
+
+    for (const OutcomeCase& outcome : cases) {
+        EXPECT_EQ(loader.GetPluginState(outcome.name), outcome.state) << outcome.name;
+        const std::string description = loader.GetErrorDescription(outcome.name);
+        for (const std::string& piece : outcome.description) {
+            EXPECT_THAT(description, HasSubstr(piece)) << outcome.name;
+        }
+    }
+    std::vector<std::string> loadedNames;
+    for (const LoadInfo& info : Callbacks()) {
+        loadedNames.push_back(info.pluginName);
+    }
+    EXPECT_THAT(loadedNames, ElementsAre("LoaderGood", "LoaderGood2"));
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood",
+                                                         "FilterFrameRate LoaderThrowsStd", "FilterResize LoaderGood2", "FilterAudioEx fixture.audio/LoaderGood2"));
+}
+
+TEST_F(LoaderTest, SynchronousCallbackExceptionStopsTheBatch)
+{
+    loader.SetLoadCallback([](const LoadInfo& info) {
+        if (info.pluginName == "LoaderGood2") {
+            throw std::runtime_error("callback refused");
+        }
+    });
+    EXPECT_THROW(LoadPlugins({"LoaderGood", "LoaderGood2", "LoaderGood3"}), std::runtime_error);
+    EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
+    EXPECT_EQ(loader.GetPluginState("LoaderGood2"), PluginState::Pending);
+    EXPECT_THAT(loader.GetErrorDescription("LoaderGood2"), HasSubstr("has no recorded outcome"));
+    EXPECT_THAT(loader.GetErrorDescription("LoaderGood3"), HasSubstr("has no recorded outcome"));
+    EXPECT_THAT(registrator.Registrations(), Contains("FilterResize LoaderGood2"));
+    EXPECT_THAT(registrator.Registrations(), Not(Contains("FilterResize LoaderGood3")));
+}
+
+TEST_F(LoaderTest, AsynchronousBatchReturnsBeforeSlowModuleFinishes)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow", "LoaderGood"});
+    EXPECT_EQ(log.Texts().at(0), "Plugins list to load: LoaderSlow, LoaderGood");
+    EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Pending)"));
+    EXPECT_THAT(registrator.Registrations(), Not(Contains("FilterResize LoaderSlow")));
+
+    // Collecting one pending load does not keep the loader from answering about others.
+    auto slowState = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
+    EXPECT_EQ(slowState.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    ReleaseSlowLoads(1);
+    EXPECT_EQ(slowState.get(), PluginState::Loaded);
+    EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
+    EXPECT_THAT(registrator.Registrations(), Contains("FilterResize LoaderSlow"));
+    EXPECT_EQ(Callbacks().size(), 2u);
+}
+
+TEST_F(LoaderTest, AsynchronousLoadReleasesKeepAliveWhenItReturns)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    std::promise<void> destroyed;
+    boost::intrusive_ptr<const IRefCountable> keepAlive(new Sentinel(destroyed));
+    loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderSlow"}, "FilterRegistrator", &registrator, keepAlive);
+    EXPECT_EQ(keepAlive->GetRefCount(), 2u);
+
+    keepAlive.reset();
+    auto destruction = destroyed.get_future();
+    EXPECT_EQ(destruction.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    ReleaseSlowLoads(1);
+    // Destroyed by the task itself, while its future is still uncollected.
+    EXPECT_EQ(destruction.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
+}
+
+TEST_F(LoaderTest, AsynchronousCallbackExceptionReachesTheCollector)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    loader.SetLoadCallback([](const LoadInfo& info) {
+        if (info.pluginName == "LoaderGood") {
+            throw std::runtime_error("callback refused");
+        }
+    });
+    LoadPlugins({"LoaderGood", "LoaderGood2"});
+    EXPECT_THROW(loader.GetPluginState("LoaderGood"), std::runtime_error);
+    EXPECT_EQ(loader.GetPluginState("LoaderGood2"), PluginState::Loaded);
+    EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), HasSubstr("has no recorded outcome"));
+}
+
+class LoadModeTest : public LoaderTest, public testing::WithParamInterface<PluginLoader::LoadMode> {};
+
+TEST_P(LoadModeTest, NameListedTwiceLoadsTwice)
+{
+    loader.SetLoadMode(GetParam());
+    LoadPlugins({"LoaderGood", "LoaderGood"});
+    EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood", "FilterResize LoaderGood",
+                                                         "FilterAudioEx fixture.audio/LoaderGood"));
+    EXPECT_EQ(Callbacks().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LoadModeTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
+                         [](const auto& info) { return info.param == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous"; });
+
+} // namespace
+} // namespace Tarvex::Testing

@@ -1,0 +1,209 @@
+#include "LoaderFixture.h"
+
+#include <gmock/gmock.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <stdexcept>
+
+namespace Tarvex::Testing {
+namespace {
+
+using Core::Details::LoadInfo;
+using Core::Details::LoadPlugin;
+using Core::Details::PluginInfo;
+using Core::Details::PluginState;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+bool IsLoaded(const ioPath& file)
+{
+#if defined(_WIN32)
+    return GetModuleHandleW(file.native().c_str()) != nullptr;
+#else
+    void* handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle != nullptr;
+#endif
+}
+
+// glog drops the final newline of a message.
+std::string AsLogged(std::string text)
+{
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// One load through LoadPlugin itself, so that the returned PluginInfo is seen.
+class LoadPluginTest : public testing::Test {
+protected:
+    template <class T = Proc::IFilterFactoryRegistrator>
+    PluginInfo Load(const std::string& name, const std::string& entryPoint = "FilterRegistrator", const ioPath& dir = FixtureDir())
+    {
+        return LoadPlugin<T>(name, entryPoint, dir, callback, &registrator);
+    }
+
+    template <class T>
+    void ExpectNormalLoad(const PluginInfo& info)
+    {
+        EXPECT_EQ(info.state, PluginState::Loaded);
+        EXPECT_EQ(info.errorDescription, "");
+        const std::vector<LogLine> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].text, "LoaderGood loading succeed, resources registration started.");
+        EXPECT_EQ(lines[1].text, "LoaderGood: resources registration done.");
+        for (const LogLine& line : lines) {
+            EXPECT_EQ(line.severity, google::GLOG_INFO);
+            EXPECT_THAT(line.file, EndsWith("Core/PluginLoader/PluginLoaderImpl.h"));
+        }
+        ASSERT_EQ(callbacks.size(), 1u);
+        EXPECT_EQ(callbacks[0].registratorType, typeid(T).name());
+        EXPECT_EQ(callbacks[0].pluginName, "LoaderGood");
+        EXPECT_GT(callbacks[0].loadDuration.count(), 0);
+        EXPECT_GT(callbacks[0].registrationDuration.count(), 0);
+    }
+
+    RecordingRegistrator registrator;
+    std::vector<LoadInfo> callbacks;
+    std::function<void(const LoadInfo&)> callback = [this](const LoadInfo& info) { callbacks.push_back(info); };
+    LogCapture log;
+};
+
+TEST_F(LoadPluginTest, FilterModuleRegistersThroughFilterRegistrator)
+{
+    ExpectNormalLoad<Proc::IFilterFactoryRegistrator>(Load<Proc::IFilterFactoryRegistrator>("LoaderGood"));
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood"));
+}
+
+TEST_F(LoadPluginTest, AlgorithmModuleRegistersThroughAlgorithmRegistrator)
+{
+    ExpectNormalLoad<Proc::IAlgorithmFactoryRegistrator>(Load<Proc::IAlgorithmFactoryRegistrator>("LoaderGood", "AlgorithmRegistrator"));
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("AudioFormatter LoaderGood"));
+}
+
+TEST_F(LoadPluginTest, EmptyCallbackIsSkipped)
+{
+    callback = nullptr;
+    EXPECT_EQ(Load("LoaderGood").state, PluginState::Loaded);
+    EXPECT_EQ(registrator.Registrations().size(), 2u);
+}
+
+TEST_F(LoadPluginTest, CallbackExceptionLeavesAfterRegistrationAndItsLine)
+{
+    callback = [](const LoadInfo&) { throw std::runtime_error("callback refused"); };
+    EXPECT_THROW(Load("LoaderGood"), std::runtime_error);
+    EXPECT_EQ(registrator.Registrations().size(), 2u);
+    EXPECT_THAT(log.Texts(), ElementsAre("LoaderGood loading succeed, resources registration started.", "LoaderGood: resources registration done."));
+}
+
+// Modules that cannot be used: the wrapper's reason goes to the log only.
+struct UnusableModule {
+    std::string name;
+    friend void PrintTo(const UnusableModule& module, std::ostream* out) { *out << module.name; }
+};
+
+class UnusableModuleTest : public LoadPluginTest, public testing::WithParamInterface<UnusableModule> {};
+
+TEST_P(UnusableModuleTest, FailsToLoadWithEmptyTextAndNoCallback)
+{
+    const std::string name = GetParam().name;
+    const PluginInfo info = Load(name);
+    EXPECT_EQ(info.state, PluginState::LoadFailed);
+    EXPECT_EQ(info.errorDescription, "");
+    const std::vector<LogLine> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0].text, StartsWith("ErrorDescription: "));
+    EXPECT_GT(lines[0].text.size(), std::string("ErrorDescription: ").size());
+    EXPECT_EQ(lines[1].text, name + " loading failed ");
+    for (const LogLine& line : lines) {
+        EXPECT_EQ(line.severity, google::GLOG_INFO);
+    }
+    EXPECT_THAT(callbacks, IsEmpty());
+    EXPECT_THAT(registrator.Registrations(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest, testing::Values(UnusableModule{"LoaderMissing"}, UnusableModule{"LoaderNotLibrary"},
+                                                                      UnusableModule{"LoaderNoEntry"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(LoadPluginTest, LibraryWithoutEntryPointStaysLoaded)
+{
+    ASSERT_EQ(Load("LoaderNoEntry").state, PluginState::LoadFailed);
+    EXPECT_TRUE(IsLoaded(FixtureFile("LoaderNoEntry")));
+}
+
+TEST_F(LoadPluginTest, EmptyPluginDirMeansDefaultFolder)
+{
+    EXPECT_EQ(Load("LoaderGood", "FilterRegistrator", ioPath()).state, PluginState::LoadFailed);
+    const std::string tried = (ioPath(std::string(DEFAULT_PLUGIN_DIR)) / Core::GetPlatformModuleName(ioPath(std::string("LoaderGood")))).string();
+    EXPECT_THAT(log.Texts().at(0), HasSubstr(tried));
+}
+
+// Entry points that register one creator and then throw.
+struct ThrowingModule {
+    std::string name;
+    std::vector<std::string> diagnostics; // expected pieces of the diagnostic text
+    friend void PrintTo(const ThrowingModule& module, std::ostream* out) { *out << module.name; }
+};
+
+class ThrowingModuleTest : public LoadPluginTest, public testing::WithParamInterface<ThrowingModule> {};
+
+TEST_P(ThrowingModuleTest, FailsRegistrationWithDiagnosticText)
+{
+    const ThrowingModule& module = GetParam();
+    const PluginInfo info = Load(module.name);
+    EXPECT_EQ(info.state, PluginState::RegistrationFailed);
+    for (const std::string& piece : module.diagnostics) {
+        EXPECT_THAT(info.errorDescription, HasSubstr(piece));
+    }
+    const std::vector<LogLine> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, module.name + " loading succeed, resources registration started.");
+    EXPECT_EQ(lines[0].severity, google::GLOG_INFO);
+    EXPECT_EQ(lines[1].text, AsLogged(info.errorDescription));
+    EXPECT_EQ(lines[1].severity, google::GLOG_ERROR);
+    EXPECT_THAT(lines[1].file, EndsWith("Core/PluginLoader/PluginLoaderImpl.h"));
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterFrameRate " + module.name));
+    EXPECT_THAT(callbacks, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ThrowingModuleTest,
+                         testing::Values(ThrowingModule{"LoaderThrowsStd", {"std::runtime_error", "fixture std failure"}},
+                                         ThrowingModule{"LoaderThrowsBoost", {"std::logic_error", "fixture boost failure", "TagFixture", "42", "Throws.cpp"}},
+                                         ThrowingModule{"LoaderThrowsInt", {"int"}}),
+                         [](const auto& info) { return info.param.name; });
+
+// Names that would leave the plugin folder are refused before the file system
+// is asked: no "ErrorDescription: " line, an exception in the loading phase.
+class BadNameTest : public LoadPluginTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(BadNameTest, IsRefusedBeforeAnyFileIsTouched)
+{
+    const std::string name = GetParam();
+    const PluginInfo info = Load(name);
+    EXPECT_EQ(info.state, PluginState::LoadFailed);
+    EXPECT_THAT(info.errorDescription, HasSubstr("is not a plain base name"));
+    const std::vector<LogLine> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, name + " loading");
+    EXPECT_EQ(lines[0].severity, google::GLOG_INFO);
+    EXPECT_EQ(lines[1].text, AsLogged(info.errorDescription));
+    EXPECT_EQ(lines[1].severity, google::GLOG_ERROR);
+    EXPECT_THAT(callbacks, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BadNameTest, testing::Values("../LoaderGood", "a/b", "a\\b", "", ".", "..", std::string("Loader\0Good", 11)));
+
+} // namespace
+} // namespace Tarvex::Testing

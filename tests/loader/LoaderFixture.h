@@ -1,0 +1,67 @@
+#pragma once
+
+// A fresh loader per test (its own group), pointed at the fixture modules, in
+// synchronous mode, with a recording callback, registrator and log sink.
+#include "support/LogCapture.h"
+#include "support/RecordingRegistrator.h"
+
+#include "Core/PluginLoader/PluginLoaderImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarvex::Testing {
+
+inline ioPath FixtureDir()
+{
+    return ioPath(std::string(LOADER_FIXTURE_DIR));
+}
+
+inline ioPath FixtureFile(const std::string& name)
+{
+    return FixtureDir() / Core::GetPlatformModuleName(ioPath(name));
+}
+
+inline std::string CurrentTestName()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(test->test_suite_name()) + "." + test->name();
+}
+
+class LoaderTest : public testing::Test {
+protected:
+    LoaderTest() : loader(Core::PluginLoader::Instance(CurrentTestName()))
+    {
+        loader.SetPluginDir(FixtureDir());
+        loader.SetLoadMode(Core::PluginLoader::LoadMode::Synchronous);
+        loader.SetLoadCallback([this](const Core::Details::LoadInfo& info) {
+            const std::lock_guard lock(m_callbackMutex);
+            m_callbacks.push_back(info);
+        });
+    }
+
+    std::vector<Core::Details::LoadInfo> Callbacks() const
+    {
+        const std::lock_guard lock(m_callbackMutex);
+        return m_callbacks;
+    }
+
+    template <class T = Proc::IFilterFactoryRegistrator>
+    void LoadPlugins(const std::vector<std::string>& names, const std::string& entryPoint = "FilterRegistrator")
+    {
+        loader.LoadPlugins<T>(names, entryPoint, &registrator);
+    }
+
+    RecordingRegistrator registrator;
+    Core::PluginLoader& loader;
+    LogCapture log;
+
+private:
+    mutable std::mutex m_callbackMutex;
+    std::vector<Core::Details::LoadInfo> m_callbacks;
+};
+
+} // namespace Tarvex::Testing

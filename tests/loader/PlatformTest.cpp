@@ -1,0 +1,1 @@
+#include "LoaderFixture.h"

@@ -1,0 +1,55 @@
+#pragma once
+
+// Collects the glog lines written while it exists. glog must be initialised
+// by the test program.
+#include <glog/logging.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarvex::Testing {
+
+struct LogLine {
+    google::LogSeverity severity;
+    std::string file; // as compiled, the full path
+    int line;
+    std::string text;
+};
+
+class LogCapture : public google::LogSink {
+public:
+    LogCapture() { google::AddLogSink(this); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    ~LogCapture() override { google::RemoveLogSink(this); }
+
+    void send(google::LogSeverity severity, const char* fullFilename, const char* /*baseFilename*/, int line, const google::LogMessageTime& /*time*/,
+              const char* message, size_t length) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_lines.push_back(LogLine{severity, fullFilename, line, std::string(message, length)});
+    }
+
+    std::vector<LogLine> Lines() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+    // The texts only, in the order they were written.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const LogLine& line : Lines()) {
+            texts.push_back(line.text);
+        }
+        return texts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<LogLine> m_lines;
+};
+
+} // namespace Tarvex::Testing
