@@ -8,6 +8,13 @@
 #include <exception>
 #include <string>
 
+#if defined(_MSC_VER)
+// The two bases are header-only classes without DLL interface, which is safe
+// for classes of the standard library and of Boost.
+#pragma warning(push)
+#pragma warning(disable : 4275)
+#endif
+
 namespace Tarvex {
 
 // Base of every exception the host's components raise. It carries no text of
@@ -23,3 +30,7 @@ public:
 TARVEX_PLATFORM_EXPORT std::string GetCallStack();
 
 } // namespace Tarvex
+
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif

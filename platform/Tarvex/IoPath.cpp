@@ -4,6 +4,8 @@
 
 namespace Tarvex {
 
+ioPath::ioPath(const char* path) : m_path(path) {}
+
 ioPath::ioPath(const std::string& path) : m_path(path) {}
 
 ioPath::ioPath(std::filesystem::path path) : m_path(std::move(path)) {}

@@ -11,6 +11,7 @@ namespace Tarvex {
 class TARVEX_PLATFORM_EXPORT ioPath {
 public:
     ioPath() = default;
+    explicit ioPath(const char* path);
     explicit ioPath(const std::string& path);
     explicit ioPath(std::filesystem::path path);
 

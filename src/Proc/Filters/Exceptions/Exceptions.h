@@ -22,7 +22,8 @@ namespace Proc {
 // not carry it.
 class TARVEX_INTERFACE ProcException : public Exception {};
 
-// A filter module could not be loaded on demand.
+// Raised when a filter module could not be loaded on demand; also the base
+// of AlgorithmException.
 class TARVEX_INTERFACE FilterException : public ProcException {};
 
 // A lookup found nothing registered.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <Tarvex/FilterFactoryExport.h>
+#include <Tarvex/Proc/IAlgorithmFactory.h>
+#include <Tarvex/RefCount.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace Tarvex::Proc {
+
+// Builds audio formatters with the one creator that its plugin module
+// registered. The registrator base is private: only the loader, handed it by
+// Create, registers.
+class AlgorithmFactory final : public IAlgorithmFactory, private IAlgorithmFactoryRegistrator {
+public:
+    // Loads GetPluginList() with the "AlgorithmRegistrator" entry point through
+    // the loader of the empty group and returns the only reference. In the
+    // asynchronous load mode the creator may arrive after Create has returned.
+    TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
+    // {"FiltersCodec"}
+    TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();
+
+    unsigned int AddRef() const override;
+    unsigned int GetRefCount() const override;
+    unsigned int Release() const override;
+
+    boost::intrusive_ptr<IAudioFormatter> CreateAudioFormatter() override;
+
+private:
+    AlgorithmFactory() = default;
+    ~AlgorithmFactory() override = default;
+
+    void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) override;
+
+    RefCountImpl m_refCounter;
+    // Written by a loader task while clients may read it.
+    std::atomic<AudioFormatterCreator> m_audioFormatterCreator{nullptr};
+};
+
+} // namespace Tarvex::Proc

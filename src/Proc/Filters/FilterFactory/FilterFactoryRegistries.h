@@ -1,0 +1,45 @@
+#pragma once
+
+// Registry access of FilterFactory, shared by its implementation files.
+
+#include "Proc/Filters/FilterFactory/FilterFactory.h"
+
+namespace Tarvex::Proc {
+
+template <class Creator>
+void FilterFactory::Append(CreatorList<Creator>& registry, const std::string& implName, Creator creator)
+{
+    if (creator == nullptr) {
+        return;
+    }
+    std::string name = implName;
+    const std::lock_guard lock(m_registryMutex);
+    registry.emplace_back(std::move(name), creator);
+}
+
+template <class Creator>
+void FilterFactory::Append(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
+{
+    const std::lock_guard lock(m_registryMutex);
+    registry[classId].emplace_back(implName, std::move(creator));
+}
+
+template <class Creator>
+Creator FilterFactory::Find(const CreatorList<Creator>& registry, const std::string& displayName, const std::string& implName)
+{
+    const std::lock_guard lock(m_registryMutex);
+    return Get(registry, displayName, implName);
+}
+
+template <class Creator>
+std::optional<Creator> FilterFactory::Find(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName)
+{
+    const std::lock_guard lock(m_registryMutex);
+    const auto found = registry.find(classId);
+    if (found == registry.end()) {
+        return std::nullopt;
+    }
+    return Get(found->second, classId, implName);
+}
+
+} // namespace Tarvex::Proc
