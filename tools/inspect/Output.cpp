@@ -89,6 +89,9 @@ void PrintModules(const Report& report, std::ostream& out)
 
 void PrintRegistrations(const Report& report, std::ostream& out)
 {
+    if (std::ranges::all_of(report.modules, [](const ModuleReport& module) { return module.registrations.empty(); })) {
+        return;
+    }
     out << "\nRegistered (* = picked by ImplNames::DEFAULT \"" << Proc::ImplNames::DEFAULT << "\" when the modules load in the order above):\n";
     for (const ModuleReport& module : report.modules) {
         if (module.registrations.empty()) {
@@ -133,7 +136,7 @@ void PrintSummary(const Report& report, std::ostream& out)
         return std::ranges::count_if(report.modules, [&](const ModuleReport& module) { return module.outcome == outcome; });
     };
     const auto failed = std::ranges::count_if(report.modules, &ModuleReport::Failed);
-    out << '\n' << report.modules.size() << " entry points: " << count("Loaded") << " loaded, " << count("Disabled") << " disabled, " << failed << " failed";
+    out << '\n' << report.modules.size() << (report.modules.size() == 1 ? " entry point: " : " entry points: ") << count("Loaded") << " loaded, " << count("Disabled") << " disabled, " << failed << " failed";
     if (report.creations) {
         const auto ok = std::ranges::count_if(*report.creations, [](const CreationReport& creation) { return creation.ok; });
         out << "; " << report.creations->size() << " creations: " << ok << " ok, " << report.creations->size() - static_cast<std::size_t>(ok) << " failed";
