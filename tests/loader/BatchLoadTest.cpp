@@ -21,13 +21,15 @@ using testing::Not;
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
-// Lets count blocked loads of the slow fixture through.
+// Lets count loads of the slow fixture through. The library stays loaded, so
+// that the release is not lost when the load has not opened it yet.
 void ReleaseSlowLoads(int count)
 {
     Core::DyLib library;
     ASSERT_TRUE(library.Open(FixtureFile("LoaderSlow"))) << library.GetErrorDescription();
     const auto release = reinterpret_cast<ReleaseSlowLoadsFunction>(library.GetProc(SLOW_FIXTURE_RELEASE));
     ASSERT_NE(release, nullptr) << library.GetErrorDescription();
+    library.Detach();
     release(count);
 }
 

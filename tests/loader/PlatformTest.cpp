@@ -1,1 +1,133 @@
 #include "LoaderFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace Tarvex::Testing {
+namespace {
+
+using Core::PluginLoader;
+using Core::Details::PluginState;
+using testing::AllOf;
+using testing::HasSubstr;
+
+void SetVariable(const std::string& variable, const std::string& value)
+{
+#if defined(_WIN32)
+    _putenv_s(variable.c_str(), value.c_str());
+#else
+    setenv(variable.c_str(), value.c_str(), 1);
+#endif
+}
+
+// Sets the loader's environment variables for the lifetime of the object;
+// empty counts as unset.
+class LoaderEnvironment {
+public:
+    LoaderEnvironment(const std::string& dir, const std::string& mode, const std::string& disabled)
+    {
+        SetVariable("TARVEX_PLUGIN_DIR", dir);
+        SetVariable("TARVEX_PLUGIN_LOAD_MODE", mode);
+        SetVariable("TARVEX_DISABLED_PLUGINS", disabled);
+    }
+    ~LoaderEnvironment()
+    {
+        for (const char* variable : {"TARVEX_PLUGIN_DIR", "TARVEX_PLUGIN_LOAD_MODE", "TARVEX_DISABLED_PLUGINS"}) {
+            SetVariable(variable, "");
+        }
+    }
+};
+
+TEST(ModuleNameTest, FollowsThePlatformRule)
+{
+#if defined(_WIN32)
+    const std::string expected = "FiltersBase.dll";
+#elif defined(__APPLE__)
+    const std::string expected = "libFiltersBase.dylib";
+#else
+    const std::string expected = "libFiltersBase.so";
+#endif
+    EXPECT_EQ(Core::GetPlatformModuleName(ioPath(std::string("FiltersBase"))).string(), expected);
+    EXPECT_THROW(Core::GetPlatformModuleName(ioPath(std::string("a/b"))), std::invalid_argument);
+}
+
+TEST(LibraryPathTest, DefaultPluginFolderSitsBesideThePlatformLibrary)
+{
+    const std::filesystem::path folder = Core::GetLibraryPath(Core::SysPaths::ModuleFolder).native();
+    EXPECT_EQ(std::filesystem::weakly_canonical(folder), std::filesystem::weakly_canonical(DEFAULT_PLUGIN_DIR));
+}
+
+TEST(DyLibTest, ReportsMissingLibraryAndMissingSymbol)
+{
+    Core::DyLib missing;
+    EXPECT_FALSE(missing.Open(FixtureFile("LoaderMissing")));
+    EXPECT_THAT(missing.GetErrorDescription(), HasSubstr("LoaderMissing"));
+
+    Core::DyLib library;
+    ASSERT_TRUE(library.Open(FixtureFile("LoaderGood")));
+    EXPECT_EQ(library.GetErrorDescription(), "");
+    EXPECT_NE(library.GetProc("FilterRegistrator"), nullptr);
+    EXPECT_EQ(library.GetProc("NoSuchSymbol"), nullptr);
+    EXPECT_THAT(library.GetErrorDescription(), HasSubstr("NoSuchSymbol"));
+}
+
+struct BadVariable {
+    std::string variable;
+    std::string value;
+    friend void PrintTo(const BadVariable& bad, std::ostream* out) { *out << bad.variable << "=" << bad.value; }
+};
+
+class BadEnvironmentTest : public testing::TestWithParam<BadVariable> {};
+
+TEST_P(BadEnvironmentTest, RefusesToCreateTheLoader)
+{
+    const BadVariable& bad = GetParam();
+    const LoaderEnvironment environment("", "", "");
+    SetVariable(bad.variable, bad.value);
+    const std::string group = CurrentTestName();
+    try {
+        PluginLoader::Instance(group);
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_THAT(error.what(), AllOf(HasSubstr(bad.variable), HasSubstr(bad.value)));
+    }
+    // Not created: the next request reads the environment again.
+    SetVariable(bad.variable, "");
+    EXPECT_NO_THROW(PluginLoader::Instance(group));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BadEnvironmentTest,
+                         testing::Values(BadVariable{"TARVEX_PLUGIN_LOAD_MODE", "fast"}, BadVariable{"TARVEX_PLUGIN_LOAD_MODE", "SYNC"},
+                                         BadVariable{"TARVEX_DISABLED_PLUGINS", "LoaderGood,,LoaderGood2"},
+                                         BadVariable{"TARVEX_DISABLED_PLUGINS", "plugins/LoaderGood"}));
+
+TEST(EnvironmentTest, ConfiguresTheLoaderAtItsCreation)
+{
+    PluginLoader* loader = nullptr;
+    {
+        const LoaderEnvironment environment(FixtureDir().string(), "async", "LoaderGood2 , LoaderGood3");
+        loader = &PluginLoader::Instance(CurrentTestName());
+    }
+    RecordingRegistrator registrator;
+    const LogCapture log;
+    loader->LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood", "LoaderGood2", "LoaderGood3"}, "FilterRegistrator", &registrator);
+    EXPECT_EQ(log.Texts().at(0), "Plugins list to load: LoaderGood");
+    EXPECT_THAT(loader->GetErrorDescription("LoaderGood"), HasSubstr("(Pending)"));
+    EXPECT_EQ(loader->GetPluginState("LoaderGood"), PluginState::Loaded);
+    EXPECT_THAT(loader->GetErrorDescription("LoaderGood3"), HasSubstr("is disabled"));
+}
+
+TEST(EnvironmentTest, UnsetMeansDefaultFolderAndSynchronousLoading)
+{
+    PluginLoader& loader = PluginLoader::Instance(CurrentTestName());
+    RecordingRegistrator registrator;
+    loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
+    // Already final when LoadPlugins returns, and looked for in the default folder.
+    EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), AllOf(HasSubstr("(LoadFailed)"), HasSubstr(DEFAULT_PLUGIN_DIR)));
+}
+
+} // namespace
+} // namespace Tarvex::Testing

@@ -3,20 +3,29 @@
 
 #include <Tarvex/Plugin.h>
 
-#include <semaphore>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 using namespace Tarvex::Proc;
 
-std::counting_semaphore<> gate(0);
+// Releases not yet used up. Constant-initialised: the test may open the
+// library while a load is still running its initialisers.
+constinit std::atomic<int> releases{0};
 
 void WaitForRelease()
 {
-    if (!gate.try_acquire_for(SLOW_FIXTURE_TIMEOUT)) {
-        throw std::runtime_error("the slow fixture was never released");
+    const auto deadline = std::chrono::steady_clock::now() + SLOW_FIXTURE_TIMEOUT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int available = releases.load();
+        if (available > 0 && releases.compare_exchange_strong(available, available - 1)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    throw std::runtime_error("the slow fixture was never released");
 }
 
 boost::intrusive_ptr<IFilterResize> CreateResize(const StreamVideoPtr&, const EffectFactoryPtr&)
@@ -33,7 +42,7 @@ boost::intrusive_ptr<IAudioFormatter> CreateAudioFormatter()
 
 TARVEX_PLUGIN_EXPORT void ReleaseSlowLoads(int count)
 {
-    gate.release(count);
+    releases += count;
 }
 
 TARVEX_PLUGIN_EXPORT void FilterRegistrator(IFilterFactoryRegistrator* registrator)

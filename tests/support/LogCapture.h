@@ -1,15 +1,30 @@
 #pragma once
 
-// Collects the glog lines written while it exists. glog must be initialised
-// by the test program.
+// glog set-up for test programs, and a sink that collects log lines.
 #include <glog/logging.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace Tarvex::Testing {
 
+// Initialises glog to write to stderr. With TZ unset, glibc re-reads the zone
+// on every mktime that glog makes per line, freeing and reallocating its copy
+// of TZ under a lock of its own that ThreadSanitizer cannot see, so lines
+// logged from several threads are reported as a race inside glibc. Naming the
+// default zone file explicitly keeps the same zone and avoids that path.
+inline void InitTestLogging(const char* program)
+{
+#if !defined(_WIN32)
+    setenv("TZ", ":/etc/localtime", 0);
+#endif
+    FLAGS_logtostderr = true;
+    google::InitGoogleLogging(program);
+}
+
+// Collects the glog lines written while it exists.
 struct LogLine {
     google::LogSeverity severity;
     std::string file; // as compiled, the full path

@@ -38,11 +38,6 @@ std::filesystem::path PlatformLibraryFile()
 
 } // namespace
 
-// The default plugin folder is found relative to TarvexPlatform, so that it is
-// right in the build tree and in an installed tree alike. On Linux and macOS
-// the library lives in lib/ and the plugins in lib/tarvex/plugins. On Windows
-// the DLL lives in bin/ while plugin modules, being module libraries, go to
-// lib/: the folder is then bin/../lib/tarvex/plugins.
 ioPath GetLibraryPath(SysPaths path)
 {
     if (path != SysPaths::ModuleFolder) {

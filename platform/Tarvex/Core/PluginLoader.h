@@ -22,8 +22,14 @@ enum class SysPaths : std::int32_t {
     ModuleFolder = 0,
 };
 
+// ModuleFolder is found from the file of TarvexPlatform itself, so it is right
+// in the build tree and in an installed tree alike: <libdir>/tarvex/plugins
+// beside the library on Linux and macOS; on Windows, where the DLL sits in
+// bin/ and module libraries in lib/, <dll folder>/../lib/tarvex/plugins.
 TARVEX_PLATFORM_EXPORT ioPath GetLibraryPath(SysPaths path);
 // "FiltersBase" -> "libFiltersBase.so", "FiltersBase.dll", "libFiltersBase.dylib".
+// Throws std::invalid_argument for a name that is not a plain base name
+// (empty, ".", "..", a path separator, a NUL), before any file is touched.
 TARVEX_PLATFORM_EXPORT ioPath GetPlatformModuleName(const ioPath& baseName);
 
 // Loads plugin modules and remembers the outcome of every load by name. One
