@@ -1,5 +1,6 @@
 #include <Tarvex/Exception.h>
 
+#include <boost/config.hpp>
 #include <boost/core/demangle.hpp>
 
 #if defined(_WIN32)
@@ -9,11 +10,14 @@
 #include <link.h>
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <sstream>
-#include <utility>
+#include <vector>
 
 namespace Tarvex {
 
@@ -28,51 +32,81 @@ std::string GetCallStack()
 
 namespace {
 
-// Counts of module loads and unloads in the process so far; they change
-// exactly when the set of loaded modules changes.
-using ModuleGeneration = std::pair<unsigned long long, unsigned long long>;
-
-ModuleGeneration CurrentModuleGeneration()
+// Load addresses of the modules open in the process, sorted.
+std::vector<std::uintptr_t> LoadedModules()
 {
-    ModuleGeneration generation;
+    std::vector<std::uintptr_t> modules;
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
-            *static_cast<ModuleGeneration*>(data) = {info->dlpi_adds, info->dlpi_subs};
-            return 1; // every entry carries the same counts
+            static_cast<std::vector<std::uintptr_t>*>(data)->push_back(info->dlpi_addr);
+            return 0;
         },
-        &generation);
-    return generation;
+        &modules);
+    std::sort(modules.begin(), modules.end());
+    return modules;
 }
 
-// A libbacktrace state reads the list of loaded modules once, at its first
-// use, and is never freed. So one state is shared by every capture, and a new
-// one is made only when modules were loaded or unloaded since: frames in a
-// plugin opened later are named too, and the number of states stays bounded
-// by the number of module loads.
-backtrace_state* State()
+// Load address of the module whose segments hold pc.
+std::optional<std::uintptr_t> ModuleOf(std::uintptr_t pc)
+{
+    struct Search {
+        std::uintptr_t pc;
+        std::optional<std::uintptr_t> module;
+    } search{pc, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& search = *static_cast<Search*>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && search.pc >= start && search.pc - start < segment.p_memsz) {
+                    search.module = info->dlpi_addr;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.module;
+}
+
+// A libbacktrace state and the modules that were open when it was made. A
+// state reads the module list once and is never freed, and each one costs
+// megabytes once debug information is read. So one is shared by every
+// capture, and a new one is made only when a frame lies in a module opened
+// since.
+struct Symbolizer {
+    backtrace_state* state;
+    std::vector<std::uintptr_t> modules;
+};
+
+// The shared symbolizer, replacing `stale` by a new one if it still is the
+// shared one.
+const Symbolizer& SharedSymbolizer(const Symbolizer* stale)
 {
     static std::mutex mutex;
-    static backtrace_state* state = nullptr;
-    static ModuleGeneration stateGeneration;
-
-    const ModuleGeneration generation = CurrentModuleGeneration();
+    static auto& symbolizers = *new std::deque<Symbolizer>; // never destroyed: captures may run during exit
     const std::lock_guard lock(mutex);
-    if (state == nullptr || generation != stateGeneration) {
-        state = backtrace_create_state(nullptr, /*threaded=*/1, nullptr, nullptr);
-        stateGeneration = generation;
+    if (symbolizers.empty() || &symbolizers.back() == stale) {
+        symbolizers.push_back({backtrace_create_state(nullptr, /*threaded=*/1, nullptr, nullptr), LoadedModules()});
     }
-    return state;
+    return symbolizers.back();
 }
 
 struct Capture {
-    backtrace_state* state = nullptr;
+    explicit Capture(const Symbolizer& used) : symbolizer(used) {}
+
+    const Symbolizer& symbolizer;
     std::ostringstream text;
     unsigned int frame = 0;
+    bool named = false;
+    bool unknownModule = false; // an unnamed frame lies in a module the symbolizer does not know
 };
 
 void AppendSymbol(void* data, std::uintptr_t, const char* symbol, std::uintptr_t, std::uintptr_t)
 {
     auto& capture = *static_cast<Capture*>(data);
+    capture.named = symbol != nullptr;
     capture.text << (symbol != nullptr ? boost::core::demangle(symbol) : std::string("??"));
 }
 
@@ -87,7 +121,13 @@ int AppendFrame(void* data, std::uintptr_t pc, const char* file, int line, const
     } else {
         // No debug information: fall back to the symbol tables, which also
         // name functions of hidden visibility.
-        backtrace_syminfo(capture.state, pc, AppendSymbol, IgnoreError, data);
+        capture.named = false;
+        backtrace_syminfo(capture.symbolizer.state, pc, AppendSymbol, IgnoreError, data);
+        if (!capture.named) {
+            const std::optional<std::uintptr_t> module = ModuleOf(pc);
+            const auto& known = capture.symbolizer.modules;
+            capture.unknownModule |= module && !std::binary_search(known.begin(), known.end(), *module);
+        }
     }
     if (file != nullptr) {
         capture.text << " at " << file << ':' << line;
@@ -96,16 +136,28 @@ int AppendFrame(void* data, std::uintptr_t pc, const char* file, int line, const
     return 0;
 }
 
+// Describes the stack of GetCallStack's caller; false when a frame lies in a
+// module the symbolizer does not know.
+BOOST_NOINLINE bool Describe(const Symbolizer& symbolizer, std::string& text)
+{
+    Capture capture{symbolizer};
+    if (symbolizer.state != nullptr) {
+        backtrace_full(symbolizer.state, /*skip=*/2, AppendFrame, IgnoreError, &capture);
+    }
+    text = std::move(capture.text).str();
+    return !capture.unknownModule;
+}
+
 } // namespace
 
 std::string GetCallStack()
 {
-    Capture capture;
-    capture.state = State();
-    if (capture.state != nullptr) {
-        backtrace_full(capture.state, /*skip=*/1, AppendFrame, IgnoreError, &capture);
+    const Symbolizer& symbolizer = SharedSymbolizer(nullptr);
+    std::string text;
+    if (!Describe(symbolizer, text)) {
+        Describe(SharedSymbolizer(&symbolizer), text);
     }
-    return std::move(capture.text).str();
+    return text;
 }
 
 #endif

@@ -1,0 +1,10 @@
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    Tarvex::Testing::InitTestLogging(argv[0]);
+    return RUN_ALL_TESTS();
+}
