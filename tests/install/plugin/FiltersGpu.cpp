@@ -1,5 +1,4 @@
-// A plugin module: one Resize implementation, "upscale", which doubles the
-// picture size of its input.
+// A plugin module: a Resize implementation, "upscale", that doubles the picture size.
 #include <Tarvex/Plugin.h>
 
 #include <utility>
@@ -14,24 +13,19 @@ public:
 
     VideoFormat GetVideoFormat() const override
     {
-        VideoFormat format = m_input ? m_input->GetVideoFormat() : VideoFormat{};
-        format.width *= 2;
-        format.height *= 2;
-        return format;
+        const VideoFormat in = m_input ? m_input->GetVideoFormat() : VideoFormat{};
+        return {in.width * 2, in.height * 2, in.frameRate};
     }
 
 private:
     StreamVideoPtr m_input;
 };
 
-boost::intrusive_ptr<IFilterResize> CreateUpscale(const StreamVideoPtr& input, const EffectFactoryPtr&)
-{
-    return new Upscale(input);
-}
-
 } // namespace
 
 TARVEX_PLUGIN_EXPORT void FilterRegistrator(IFilterFactoryRegistrator* registrator)
 {
-    registrator->RegisterFilterResize("upscale", &CreateUpscale);
+    registrator->RegisterFilterResize("upscale", [](const StreamVideoPtr& input, const EffectFactoryPtr&) -> boost::intrusive_ptr<IFilterResize> {
+        return new Upscale(input);
+    });
 }
