@@ -77,8 +77,8 @@ TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillIn
     ASSERT_EQ(modules.size(), 3u);
 
     EXPECT_EQ(Text(modules[0].at("outcome")), "Crashed");
-    EXPECT_EQ(Text(modules[0].at("error")), "crashed: signal " + std::to_string(SIGABRT) + " (" + ::strsignal(SIGABRT) +
-                                                 ") while loading InspectCrash through FilterRegistrator");
+    EXPECT_EQ(Text(modules[0].at("error")), "crashed: signal " + std::to_string(SIGABRT) + " while loading InspectCrash through FilterRegistrator (" +
+                                                 ::strsignal(SIGABRT) + ")");
 
     EXPECT_EQ(Text(modules[1].at("outcome")), "LoadFailed");
     EXPECT_NE(Text(modules[1].at("error")).find("InspectMissing"), std::string::npos) << modules[1];

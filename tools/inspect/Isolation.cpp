@@ -25,13 +25,13 @@ namespace Tarvex::Inspect {
 namespace {
 
 // Runs body and turns an exception that escapes it into the run's failure.
-template <class Report>
-void RunBody(const std::function<void(Channel&)>& body, Channel& channel, const std::string& phase, Report report)
+template <class OnFailure>
+void RunBody(const std::function<void(Channel&)>& body, Channel& channel, const std::string& phase, OnFailure onFailure)
 {
     try {
         body(channel);
     } catch (...) {
-        report("failed while " + phase + ": " + DescribeCurrentException().description);
+        onFailure("failed while " + phase + ": " + DescribeCurrentException().description);
     }
 }
 
@@ -116,13 +116,14 @@ std::string ReadAll(int fd)
     }
 }
 
-std::string DescribeStatus(int status)
+// "crashed: signal 11 while loading X (Segmentation fault)"
+std::string DescribeEnd(int status, const std::string& phase)
 {
     std::ostringstream text;
     if (WIFSIGNALED(status)) {
-        text << "crashed: signal " << WTERMSIG(status) << " (" << ::strsignal(WTERMSIG(status)) << ")";
+        text << "crashed: signal " << WTERMSIG(status) << " while " << phase << " (" << ::strsignal(WTERMSIG(status)) << ")";
     } else {
-        text << "exited with status " << WEXITSTATUS(status);
+        text << "exited with status " << WEXITSTATUS(status) << " while " << phase;
     }
     return text.str();
 }
@@ -177,7 +178,7 @@ IsolatedRun RunIsolated(const std::function<void(Channel&)>& body)
         }
     }
     if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        run.failure = DescribeStatus(status) + " while " + phase;
+        run.failure = DescribeEnd(status, phase);
     }
     return run;
 }

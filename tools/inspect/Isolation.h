@@ -21,8 +21,8 @@ protected:
 
 struct IsolatedRun {
     std::vector<boost::json::value> messages; // what was sent before the run ended
-    // Empty when the run completed, else e.g. "crashed: signal 11 (Segmentation
-    // fault) while loading X through FilterRegistrator".
+    // Empty when the run completed, else e.g. "crashed: signal 11 while loading
+    // X through FilterRegistrator (Segmentation fault)".
     std::string failure;
 };
 

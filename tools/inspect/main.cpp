@@ -80,6 +80,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
+#ifndef _WIN32
+    // While TZ is unset glibc re-reads the zone file for every log line, from
+    // every loading thread; naming the default zone keeps it and avoids that.
+    ::setenv("TZ", ":/etc/localtime", 0);
+#endif
     google::InitGoogleLogging(argv[0]);
     // The report says what the loader's lines say; errors still reach stderr.
     FLAGS_logtostderr = true;
