@@ -26,7 +26,7 @@ struct Registration {
 struct ModuleReport {
     std::string module{};
     std::string entryPoint{};
-    // Loaded, LoadFailed, RegistrationFailed, Pending, Disabled, Crashed or Error.
+    // Loaded, LoadFailed, RegistrationFailed, Disabled, Crashed or Error.
     std::string outcome{};
     std::optional<std::int64_t> loadTimeNs{};         // successful loads only
     std::optional<std::int64_t> registrationTimeNs{}; // successful loads only
