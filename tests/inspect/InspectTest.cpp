@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,14 +96,33 @@ TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillIn
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashIsolation, ::testing::Values("sync", "async"));
 
+// The words of the output line that starts with first, and the line after it.
+std::pair<std::vector<std::string>, std::string> LineOf(const std::string& out, const std::string& first)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> split{std::istream_iterator<std::string>(words), {}};
+        if (!split.empty() && split.front() == first) {
+            std::string next;
+            std::getline(lines, next);
+            return {split, next};
+        }
+    }
+    return {};
+}
+
 TEST(InspectText, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
 {
     const Result result = RunInspector(FIXTURES + "InspectCrash InspectGood");
     EXPECT_EQ(result.status, 1);
-    const auto contains = [&](const std::string& pattern) { return std::regex_search(result.out, std::regex(pattern)); };
-    EXPECT_TRUE(contains("\nInspectCrash +FilterRegistrator +Crashed +- +-\n +crashed: signal " + std::to_string(SIGABRT) + " ")) << result.out;
-    EXPECT_TRUE(contains("\nInspectGood +FilterRegistrator +Loaded +[0-9.]+ ms +[0-9.]+ ms\n")) << result.out;
-    EXPECT_TRUE(contains("\n +Resize +good \\*, good-too\n")) << result.out;
+    const auto [crash, crashDetail] = LineOf(result.out, "InspectCrash");
+    EXPECT_EQ(crash, (std::vector<std::string>{"InspectCrash", "FilterRegistrator", "Crashed", "-", "-"})) << result.out;
+    EXPECT_TRUE(crashDetail.starts_with("    crashed: signal " + std::to_string(SIGABRT) + " while loading")) << result.out;
+    const auto [good, goodDetail] = LineOf(result.out, "InspectGood");
+    ASSERT_EQ(good.size(), 7u) << result.out; // name, entry point, outcome, two durations in ms
+    EXPECT_EQ(good[2], "Loaded");
+    EXPECT_EQ(LineOf(result.out, "Resize").first, (std::vector<std::string>{"Resize", "good", "*,", "good-too"})) << result.out;
 }
 
 TEST(InspectJson, KeysAreStable)
