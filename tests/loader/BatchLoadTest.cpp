@@ -21,16 +21,9 @@ using testing::Not;
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
-// Lets count loads of the slow fixture through. The library stays loaded, so
-// that the release is not lost when the load has not opened it yet.
 void ReleaseSlowLoads(int count)
 {
-    Core::DyLib library;
-    ASSERT_TRUE(library.Open(FixtureFile("LoaderSlow"))) << library.GetErrorDescription();
-    const auto release = reinterpret_cast<ReleaseSlowLoadsFunction>(library.GetProc(SLOW_FIXTURE_RELEASE));
-    ASSERT_NE(release, nullptr) << library.GetErrorDescription();
-    library.Detach();
-    release(count);
+    Testing::ReleaseSlowLoads(FixtureFile("LoaderSlow"), count);
 }
 
 // A counted object that reports its destruction.
@@ -97,7 +90,6 @@ struct OutcomeCase {
     std::string name;
     PluginState state;
     std::vector<std::string> description; // expected pieces
-    friend void PrintTo(const OutcomeCase& outcome, std::ostream* out) { *out << outcome.name; }
 };
 
 TEST_F(LoaderTest, SynchronousBatchRecordsEveryOutcomeInListOrder)

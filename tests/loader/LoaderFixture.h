@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,15 +26,17 @@ inline ioPath FixtureFile(const std::string& name)
     return FixtureDir() / Core::GetPlatformModuleName(ioPath(name));
 }
 
-inline std::string CurrentTestName()
+// A loader group no other test, nor an earlier repetition, has used.
+inline std::string NewGroupName()
 {
+    static std::atomic<int> count{0};
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(test->test_suite_name()) + "." + test->name();
+    return std::string(test->test_suite_name()) + "." + test->name() + "#" + std::to_string(++count);
 }
 
 class LoaderTest : public testing::Test {
 protected:
-    LoaderTest() : loader(Core::PluginLoader::Instance(CurrentTestName()))
+    LoaderTest() : loader(Core::PluginLoader::Instance(NewGroupName()))
     {
         loader.SetPluginDir(FixtureDir());
         loader.SetLoadMode(Core::PluginLoader::LoadMode::Synchronous);

@@ -87,7 +87,7 @@ TEST_P(BadEnvironmentTest, RefusesToCreateTheLoader)
     const BadVariable& bad = GetParam();
     const LoaderEnvironment environment("", "", "");
     SetVariable(bad.variable, bad.value);
-    const std::string group = CurrentTestName();
+    const std::string group = NewGroupName();
     try {
         PluginLoader::Instance(group);
         FAIL() << "no exception";
@@ -109,7 +109,7 @@ TEST(EnvironmentTest, ConfiguresTheLoaderAtItsCreation)
     PluginLoader* loader = nullptr;
     {
         const LoaderEnvironment environment(FixtureDir().string(), "async", "LoaderGood2 , LoaderGood3");
-        loader = &PluginLoader::Instance(CurrentTestName());
+        loader = &PluginLoader::Instance(NewGroupName());
     }
     RecordingRegistrator registrator;
     const LogCapture log;
@@ -122,7 +122,7 @@ TEST(EnvironmentTest, ConfiguresTheLoaderAtItsCreation)
 
 TEST(EnvironmentTest, UnsetMeansDefaultFolderAndSynchronousLoading)
 {
-    PluginLoader& loader = PluginLoader::Instance(CurrentTestName());
+    PluginLoader& loader = PluginLoader::Instance(NewGroupName());
     RecordingRegistrator registrator;
     loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
     // Already final when LoadPlugins returns, and looked for in the default folder.
