@@ -1,0 +1,109 @@
+#include "Options.h"
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace Tarvex::Inspect {
+
+const char* const USAGE = R"(Usage: tarvex-inspect [OPTION...] [NAME...]
+
+Loads the filter factory's plugin modules and the algorithm factory's, each in
+a child process of its own, and reports what became of every module and what
+it registered. With NAMEs (module base names such as FiltersBase), inspects
+those modules only.
+
+Options:
+  --plugin-dir DIR    load the modules from DIR (default: $TARVEX_PLUGIN_DIR,
+                      else the plugin folder lib/tarvex/plugins beside the
+                      libraries)
+  --mode sync|async   load mode (default: $TARVEX_PLUGIN_LOAD_MODE, else sync)
+  --disable NAME,...  treat these modules as disabled (default:
+                      $TARVEX_DISABLED_PLUGINS)
+  --create            build a filter factory with FilterFactory::Create and
+                      create the default implementation of every kind and
+                      class id the inspected modules registered
+  --json              print the report as JSON
+  -h, --help          print this help
+
+Exit status: 0 when every module loaded (or is disabled) and every creation
+succeeded, 1 when something failed, 2 for bad arguments or configuration.
+)";
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& value)
+{
+    std::vector<std::string> names;
+    boost::algorithm::split(names, value, boost::algorithm::is_any_of(","));
+    if (std::ranges::any_of(names, [](const std::string& name) { return name.empty(); })) {
+        throw UsageError("--disable: expected comma-separated module names, got '" + value + "'");
+    }
+    return names;
+}
+
+} // namespace
+
+Options ParseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == "--") {
+            options.modules.insert(options.modules.end(), argument + 1, arguments.end());
+            break;
+        }
+        if (!argument->starts_with("-")) {
+            options.modules.push_back(*argument);
+            continue;
+        }
+        // "--name value" and "--name=value" both work.
+        std::string name = *argument;
+        std::optional<std::string> inlineValue;
+        if (const auto equals = name.find('='); equals != std::string::npos) {
+            inlineValue = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        const auto value = [&]() -> std::string {
+            if (inlineValue) {
+                return *inlineValue;
+            }
+            if (argument + 1 == arguments.end()) {
+                throw UsageError(name + " needs a value");
+            }
+            return *++argument;
+        };
+        const auto flag = [&](bool& field) {
+            if (inlineValue) {
+                throw UsageError(name + " takes no value");
+            }
+            field = true;
+        };
+
+        if (name == "-h" || name == "--help") {
+            flag(options.help);
+        } else if (name == "--json") {
+            flag(options.json);
+        } else if (name == "--create") {
+            flag(options.create);
+        } else if (name == "--plugin-dir") {
+            options.pluginDir = value();
+            if (!std::filesystem::is_directory(*options.pluginDir)) {
+                throw UsageError("--plugin-dir: '" + *options.pluginDir + "' is not a directory");
+            }
+        } else if (name == "--mode") {
+            options.loadMode = value();
+            if (options.loadMode != "sync" && options.loadMode != "async") {
+                throw UsageError("--mode: expected sync or async, got '" + *options.loadMode + "'");
+            }
+        } else if (name == "--disable") {
+            options.disabled = SplitNames(value());
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    return options;
+}
+
+} // namespace Tarvex::Inspect
