@@ -18,6 +18,7 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using testing::UnorderedElementsAre;
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
@@ -216,8 +217,9 @@ TEST_P(LoadModeTest, NameListedTwiceLoadsTwice)
     loader.SetLoadMode(GetParam());
     LoadPlugins({"LoaderGood", "LoaderGood"});
     EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
-    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood", "FilterResize LoaderGood",
-                                                         "FilterAudioEx fixture.audio/LoaderGood"));
+    // Both loads register in full; in the asynchronous mode the two tasks overlap, so their calls may interleave.
+    EXPECT_THAT(registrator.Registrations(), UnorderedElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood", "FilterResize LoaderGood",
+                                                                  "FilterAudioEx fixture.audio/LoaderGood"));
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
