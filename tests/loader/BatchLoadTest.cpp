@@ -18,6 +18,7 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using testing::UnorderedElementsAre;
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
@@ -216,8 +217,15 @@ TEST_P(LoadModeTest, NameListedTwiceLoadsTwice)
     loader.SetLoadMode(GetParam());
     LoadPlugins({"LoaderGood", "LoaderGood"});
     EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
-    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood", "FilterResize LoaderGood",
-                                                         "FilterAudioEx fixture.audio/LoaderGood"));
+    const std::vector<std::string> registrations = registrator.Registrations();
+    const std::vector<std::string> oneLoad = {"FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood"};
+    if (GetParam() == PluginLoader::LoadMode::Synchronous) {
+        EXPECT_THAT(registrations, ElementsAre(oneLoad[0], oneLoad[1], oneLoad[0], oneLoad[1]));
+    } else {
+        // The second task starts before the first one's future is released,
+        // so the two loads may register in turns.
+        EXPECT_THAT(registrations, UnorderedElementsAre(oneLoad[0], oneLoad[1], oneLoad[0], oneLoad[1]));
+    }
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
