@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace Tarvex::Testing {
 namespace {
@@ -177,6 +178,24 @@ TEST_F(LoaderTest, AsynchronousBatchReturnsBeforeSlowModuleFinishes)
     EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
     EXPECT_THAT(registrator.Registrations(), Contains("FilterResize LoaderSlow"));
     EXPECT_EQ(Callbacks().size(), 2u);
+}
+
+TEST_F(LoaderTest, TwoCallersAskingAboutOnePendingLoadBothGetItsOutcome)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto first = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    auto second = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
+    ReleaseSlowLoads(1);
+    EXPECT_EQ(first.get(), PluginState::Loaded);
+    EXPECT_EQ(second.get(), PluginState::Loaded);
 }
 
 TEST_F(LoaderTest, AsynchronousLoadReleasesKeepAliveWhenItReturns)
