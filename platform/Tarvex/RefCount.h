@@ -10,7 +10,12 @@ namespace Tarvex {
 // Intrusive reference counting. Objects are created with a count of zero; the
 // first boost::intrusive_ptr takes the first reference and the Release that
 // returns zero destroys the object.
+// The destructor is declared first: it takes the first slots of the virtual
+// table, ahead of the counting operations, as plugins built elsewhere expect.
 class TARVEX_INTERFACE IRefCountable {
+protected:
+    virtual ~IRefCountable() = default;
+
 public:
     IRefCountable() = default;
     IRefCountable(const IRefCountable&) = delete;
@@ -19,9 +24,6 @@ public:
     virtual unsigned int AddRef() const = 0;
     virtual unsigned int GetRefCount() const = 0;
     virtual unsigned int Release() const = 0;
-
-protected:
-    virtual ~IRefCountable() = default;
 };
 
 // Thread-safe counter that objects embed and forward their counting to.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace Tarvex::Testing {
 namespace {
@@ -179,6 +180,24 @@ TEST_F(LoaderTest, AsynchronousBatchReturnsBeforeSlowModuleFinishes)
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
+TEST_F(LoaderTest, TwoCallersAskingAboutOnePendingLoadBothGetItsOutcome)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto first = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    auto second = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
+    ReleaseSlowLoads(1);
+    EXPECT_EQ(first.get(), PluginState::Loaded);
+    EXPECT_EQ(second.get(), PluginState::Loaded);
+}
+
 TEST_F(LoaderTest, AsynchronousLoadReleasesKeepAliveWhenItReturns)
 {
     loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
@@ -217,9 +236,15 @@ TEST_P(LoadModeTest, NameListedTwiceLoadsTwice)
     loader.SetLoadMode(GetParam());
     LoadPlugins({"LoaderGood", "LoaderGood"});
     EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
-    // Both loads register in full; in the asynchronous mode the two tasks overlap, so their calls may interleave.
-    EXPECT_THAT(registrator.Registrations(), UnorderedElementsAre("FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood", "FilterResize LoaderGood",
-                                                                  "FilterAudioEx fixture.audio/LoaderGood"));
+    const std::vector<std::string> registrations = registrator.Registrations();
+    const std::vector<std::string> oneLoad = {"FilterResize LoaderGood", "FilterAudioEx fixture.audio/LoaderGood"};
+    if (GetParam() == PluginLoader::LoadMode::Synchronous) {
+        EXPECT_THAT(registrations, ElementsAre(oneLoad[0], oneLoad[1], oneLoad[0], oneLoad[1]));
+    } else {
+        // The second task starts before the first one's future is released,
+        // so the two loads may register in turns.
+        EXPECT_THAT(registrations, UnorderedElementsAre(oneLoad[0], oneLoad[1], oneLoad[0], oneLoad[1]));
+    }
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 

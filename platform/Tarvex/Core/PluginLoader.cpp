@@ -125,25 +125,41 @@ std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::st
 
 PluginState PluginLoader::GetPluginState(const std::string& name)
 {
-    std::future<PluginInfo> pending;
-    {
-        const std::lock_guard lock(loaderMutex);
-        const auto found = pendingLoads.find(name);
-        if (found == pendingLoads.end()) {
-            const auto info = loadedPlugins.find(name);
-            return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
-        }
-        pending = std::move(found->second);
-        pendingLoads.erase(found);
+    std::unique_lock lock(loaderMutex);
+    const auto found = pendingLoads.find(name);
+    if (found == pendingLoads.end()) {
+        // Another caller may be waiting for this name's load: its outcome is
+        // the answer here too.
+        m_loadCollected.wait(lock, [&] { return !m_collecting.contains(name); });
+        const auto info = loadedPlugins.find(name);
+        return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
     }
-    // Waits without the lock, so that other loads can start and be asked about.
-    PluginInfo outcome = pending.get();
+    m_collecting.insert(name);
+    std::future<PluginInfo> pending = std::move(found->second);
+    pendingLoads.erase(found);
+    // Done with the lock held again, also when the load's callback threw.
+    const auto collected = [&] {
+        m_collecting.erase(m_collecting.find(name));
+        m_loadCollected.notify_all();
+    };
 
-    const std::lock_guard lock(loaderMutex);
+    // Waits without the lock, so that other loads can start and be asked about.
+    lock.unlock();
+    PluginInfo outcome;
+    try {
+        outcome = pending.get();
+    } catch (...) {
+        lock.lock();
+        collected();
+        throw;
+    }
+
+    lock.lock();
     // A load of the same name started meanwhile owns the entry now.
     if (!pendingLoads.contains(name)) {
         loadedPlugins[name] = outcome;
     }
+    collected();
     return outcome.state;
 }
 

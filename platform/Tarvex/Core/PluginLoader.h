@@ -7,12 +7,14 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Tarvex::Core {
@@ -67,8 +69,9 @@ public:
 
     // Outcome of the name's last load. A pending asynchronous load is waited
     // for and recorded first; an exception its load callback threw is
-    // rethrown here, as a synchronous batch would have thrown it. A name never
-    // loaded is Pending.
+    // rethrown here, as a synchronous batch would have thrown it. A caller
+    // asking while another one waits for the same load waits for it as well.
+    // A name never loaded is Pending.
     Details::PluginState GetPluginState(const std::string& name);
     // What became of the name's last load, in words for the host developer:
     // the state, the file tried and why it did not load.
@@ -93,6 +96,10 @@ private:
     std::unordered_map<std::string, std::future<Details::PluginInfo>> pendingLoads;
     std::vector<std::string> m_disabledPlugins;
     std::unordered_map<std::string, Attempt> m_attempts;
+    // Names whose pending load a GetPluginState call is waiting for; other
+    // callers asking about such a name wait for that outcome.
+    std::unordered_multiset<std::string> m_collecting;
+    std::condition_variable m_loadCollected;
 };
 
 } // namespace Tarvex::Core

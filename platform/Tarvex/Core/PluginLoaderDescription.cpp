@@ -51,6 +51,7 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
     PluginInfo info;
     bool recorded = false;
     bool pending = false;
+    bool collecting = false;
     {
         const std::lock_guard lock(loaderMutex);
         const auto found = m_attempts.find(name);
@@ -64,12 +65,16 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
             info = entry->second;
         }
         pending = pendingLoads.contains(name);
+        collecting = m_collecting.contains(name);
     }
 
     switch (info.state) {
     case PluginState::Pending:
         if (recorded && pending) {
             return plugin + "is still loading (Pending); GetPluginState waits for its outcome";
+        }
+        if (recorded && collecting) {
+            return plugin + "is still loading (Pending); a GetPluginState call is waiting for its outcome";
         }
         return plugin + "has no recorded outcome: an exception, such as one thrown by the load callback, ended its batch before this load finished";
     case PluginState::Loaded:

@@ -21,8 +21,12 @@ protected:
     ~IAlgorithmFactory() override = default;
 };
 
-// What an "AlgorithmRegistrator" entry point receives.
+// What an "AlgorithmRegistrator" entry point receives. The destructor comes
+// first in the virtual table.
 class TARVEX_INTERFACE IAlgorithmFactoryRegistrator {
+protected:
+    virtual ~IAlgorithmFactoryRegistrator() = default;
+
 public:
     IAlgorithmFactoryRegistrator() = default;
     IAlgorithmFactoryRegistrator(const IAlgorithmFactoryRegistrator&) = delete;
@@ -31,9 +35,6 @@ public:
     // The factory keeps a single creator: each call replaces the one held so
     // far, and the implementation name is not read.
     virtual void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) = 0;
-
-protected:
-    virtual ~IAlgorithmFactoryRegistrator() = default;
 };
 
 } // namespace Tarvex::Proc

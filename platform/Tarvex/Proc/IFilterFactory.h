@@ -113,8 +113,12 @@ protected:
 };
 
 // What a "FilterRegistrator" entry point receives. Registries only grow; the
-// first registration of a name wins.
+// first registration of a name wins. The destructor comes first in the
+// virtual table, then the operations in declaration order.
 class TARVEX_INTERFACE IFilterFactoryRegistrator {
+protected:
+    virtual ~IFilterFactoryRegistrator() = default;
+
 public:
     IFilterFactoryRegistrator() = default;
     IFilterFactoryRegistrator(const IFilterFactoryRegistrator&) = delete;
@@ -151,9 +155,6 @@ public:
     virtual void RegisterFilterVideoEx(const std::string& classId, const std::string& implName, FilterVideoExCreator creator) = 0;
     virtual void RegisterFilterSubtitleEx(const std::string& classId, const std::string& implName, FilterSubtitleExCreator creator) = 0;
     virtual void RegisterFilterRawEx(const std::string& classId, const std::string& implName, FilterRawExCreator creator) = 0;
-
-protected:
-    virtual ~IFilterFactoryRegistrator() = default;
 };
 
 } // namespace Tarvex::Proc
