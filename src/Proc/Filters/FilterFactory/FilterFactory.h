@@ -22,18 +22,29 @@ namespace Tarvex::Proc {
 template <class Creator>
 using CreatorList = std::vector<std::pair<std::string, Creator>>;
 
-// Chooses the creator for implName: for ImplNames::DEFAULT the first one
-// registered, otherwise the first one registered under that exact name.
+// The entry chosen for implName: for ImplNames::DEFAULT the first one
+// registered, otherwise the first one registered under that exact name; null
+// when there is none.
 template <class Creator>
-Creator Get(const CreatorList<Creator>& registry, const std::string& displayName, const std::string& implName)
+const Creator* Choose(const CreatorList<Creator>& registry, const std::string& implName) noexcept
 {
     if (implName == ImplNames::DEFAULT && !registry.empty()) {
-        return registry.front().second;
+        return &registry.front().second;
     }
     for (const auto& [name, creator] : registry) {
         if (name == implName) {
-            return creator;
+            return &creator;
         }
+    }
+    return nullptr;
+}
+
+// The creator chosen for implName; raises AlgorithmException when there is none.
+template <class Creator>
+Creator Get(const CreatorList<Creator>& registry, const std::string& displayName, const std::string& implName)
+{
+    if (const Creator* creator = Choose(registry, implName)) {
+        return *creator;
     }
     TARVEX_RAISE(AlgorithmException, implName + " for " + displayName + " was not registered");
 }
