@@ -20,7 +20,8 @@ IFilterFactory& Factory()
         Tarvex::Core::PluginLoader& loader = Tarvex::Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP);
         loader.SetPluginDir(Tarvex::ioPath(BENCH_PLUGIN_DIR));
         loader.SetLoadMode(Tarvex::Core::PluginLoader::LoadMode::Synchronous);
-        return FilterFactory::Create({}, {}, {});
+        static const FactoryDataVideoPtr noFactoryDataVideo; // the factory refers to this pointer object
+        return FilterFactory::Create({}, noFactoryDataVideo, {});
     }();
     return *factory;
 }
