@@ -80,20 +80,42 @@ TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
 }
 
 #if defined(TARVEX_TEST_LATE_MODULE)
+// The stack captured by the module's exported CaptureInLateModule, which calls
+// a hidden function that captures; the module is opened here.
+std::string CaptureInModule(const char* file)
+{
+    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return {};
+    }
+    using Capture = void (*)(std::string&);
+    const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
+    if (capture == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return {};
+    }
+    std::string stack;
+    capture(stack);
+    return stack;
+}
+
 TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 {
     ASSERT_EQ(dlopen(TARVEX_TEST_LATE_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module must not be open yet";
     ASSERT_FALSE(GetCallStack().empty());
 
-    void* module = dlopen(TARVEX_TEST_LATE_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    using Capture = void (*)(std::string&);
-    const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
-    ASSERT_NE(capture, nullptr) << dlerror();
+    EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE), HasSubstr("CaptureInLateModuleHiddenFunction"));
+}
 
-    std::string stack;
-    capture(stack);
-    EXPECT_THAT(stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
+// Without .symtab only exported functions have names: the hidden one must stay
+// unnamed rather than take the name of the exported function before it.
+TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
+{
+    const std::string stack = CaptureInModule(TARVEX_TEST_STRIPPED_MODULE);
+    EXPECT_THAT(stack, HasSubstr("#0 ?? ("));
+    EXPECT_THAT(stack, HasSubstr("#1 CaptureInLateModule ("));
+    EXPECT_THAT(stack, Not(HasSubstr("CaptureInLateModuleHiddenFunction")));
 }
 #endif
 

@@ -1,9 +1,12 @@
+// A module of the call-stack tests, opened only after a first stack was taken:
+// an exported function that calls a hidden one, which captures.
 #include <Tarvex/Exception.h>
 #include <Tarvex/Plugin.h>
 
 #include <boost/config.hpp>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -14,7 +17,10 @@ BOOST_NOINLINE void CaptureInLateModuleHiddenFunction(std::string& stack)
 
 } // namespace
 
+// Keeps a frame of its own: the call is no tail call.
 TARVEX_PLUGIN_EXPORT void CaptureInLateModule(std::string& stack)
 {
-    CaptureInLateModuleHiddenFunction(stack);
+    std::string captured;
+    CaptureInLateModuleHiddenFunction(captured);
+    stack = std::move(captured);
 }
