@@ -28,12 +28,12 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
 {
     DyLib library;
     if (!library.Open(file)) {
-        LOG(INFO) << "ErrorDescription: " << library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        LOG(INFO) << "ErrorDescription: " << library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
     }
     library.Detach();
     return address;
@@ -50,16 +50,16 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     void* address = nullptr;
     try {
         Utils::ScopedLogLine line(__FILE__, __LINE__);
-        line.Stream() << name << " loading";
+        line.Append(name, " loading");
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
         const ioPath folder = pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir;
         address = GetEntryPoint(folder / GetPlatformModuleName(ioPath(name)), entryPoint);
         if (!address) {
-            line.Stream() << " failed ";
+            line.Append(" failed ");
             return PluginInfo{PluginState::LoadFailed, {}};
         }
-        line.Stream() << " succeed, resources registration started.";
+        line.Append(" succeed, resources registration started.");
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
         LOG(ERROR) << text;
@@ -69,7 +69,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     try {
         Utils::ScopedTimer timer(registrationDuration);
         reinterpret_cast<void (*)(T*)>(address)(registrator);
-        LOG(INFO) << name << ": resources registration done.";
+        TARVEX_LOG_INFO << name << ": resources registration done.";
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
         LOG(ERROR) << text;
@@ -88,7 +88,7 @@ template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
           LoadedPlugins& loadedPlugins, std::mutex& mutex)
 {
-    LOG(INFO) << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
@@ -103,7 +103,7 @@ template <class T>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
                LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
-    LOG(INFO) << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
     for (const std::string& name : plugins) {
         const std::lock_guard lock(mutex);
         // The task's callable lives as long as its future; the reference moves

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,22 +26,50 @@ inline std::string Join(const std::vector<std::string>& items, const std::string
     return text;
 }
 
+// Whether glog keeps INFO lines, writing them or handing them to sinks. glog
+// builds a whole message (time stamp, time zone) before it drops a line, so
+// the loader builds none that glog would drop.
+inline bool InfoLogged()
+{
+    return google::GLOG_INFO >= FLAGS_minloglevel;
+}
+
+// An INFO line written only when glog keeps INFO lines; else its stream
+// expression is not evaluated.
+#define TARVEX_LOG_INFO LOG_IF(INFO, ::Tarvex::Core::Utils::InfoLogged())
+
 // Collects text and writes it as one INFO line when it goes out of scope, also
 // while an exception unwinds. The line carries the file and line it was
-// created at.
+// created at. When glog drops INFO lines it collects nothing.
 class ScopedLogLine {
 public:
-    ScopedLogLine(const char* file, int line) : m_file(file), m_line(line) {}
+    ScopedLogLine(const char* file, int line) : m_file(file), m_line(line)
+    {
+        if (InfoLogged()) {
+            m_stream.emplace();
+        }
+    }
     ScopedLogLine(const ScopedLogLine&) = delete;
     ScopedLogLine& operator=(const ScopedLogLine&) = delete;
-    ~ScopedLogLine() { google::LogMessage(m_file, m_line).stream() << m_stream.str(); }
+    ~ScopedLogLine()
+    {
+        if (m_stream) {
+            google::LogMessage(m_file, m_line).stream() << m_stream->str();
+        }
+    }
 
-    std::ostringstream& Stream() { return m_stream; }
+    template <class... Parts>
+    void Append(const Parts&... parts)
+    {
+        if (m_stream) {
+            (*m_stream << ... << parts);
+        }
+    }
 
 private:
     const char* m_file;
     int m_line;
-    std::ostringstream m_stream;
+    std::optional<std::ostringstream> m_stream;
 };
 
 // Adds the steady-clock time from its construction to the end of its scope to
