@@ -31,14 +31,14 @@
 namespace Tarvex::Proc {
 
 // Builds the exception with its description and the call stack and throws it
-// through boost::throw_exception with the location of the raising site.
+// as boost::throw_exception does, with the location of the raising site. The
+// exception is built inside the throw expression, so that this frame has
+// nothing left to destroy while the exception leaves it: every frame with
+// something to destroy stops the unwinder, which costs about a microsecond.
 template <class E>
 [[noreturn]] BOOST_NOINLINE void Raise(const boost::source_location& location, std::string description)
 {
-    E exception;
-    exception << ErrorDescription(std::move(description));
-    AttachCallStack(exception);
-    boost::throw_exception(exception, location);
+    throw boost::wrapexcept<E>(AttachCallStack(E() << ErrorDescription(std::move(description))), location);
 }
 
 } // namespace Tarvex::Proc
