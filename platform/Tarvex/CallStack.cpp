@@ -1,5 +1,6 @@
-// GetCallStack: the calling thread's stack with function names. DbgHelp names
-// the frames on Windows; the ELF implementation is in Posix/CallStack.inc.
+// GetCallStack: the calling thread's stack as text, one frame per line with
+// function names. DbgHelp names the frames on Windows; the ELF implementation
+// is in Posix/CallStack.inc.
 #include <Tarvex/Exception.h>
 
 #if defined(_WIN32)

@@ -5,10 +5,8 @@
 
 #include <functional>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
-
-using Created = boost::intrusive_ptr<const IRefCountable>;
 
 struct LongForm {
     const char* operation;
@@ -173,4 +171,4 @@ TEST_F(ClassIdTest, AudioVolumeWithoutItsClassIdRaisesTheClassIdFailure)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

@@ -18,10 +18,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 
 using namespace Proc;
-using namespace Fixture;
 using Core::PluginLoader;
 
 inline PluginLoader& CoreLoader()
@@ -96,6 +95,9 @@ struct Host {
     FilterFactoryPtr Create() const { return FilterFactory::Create(effectFactory, factoryDataVideo, assLibrary); }
 };
 
+// What the tables of creation operations keep of a created filter.
+using Created = boost::intrusive_ptr<const IRefCountable>;
+
 // The record of the fixture creator that made the filter.
 template <class T>
 const ProbeRecord& RecordOf(const boost::intrusive_ptr<T>& filter)
@@ -145,4 +147,4 @@ Raised RaisedBy(Call&& call)
     return {};
 }
 
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

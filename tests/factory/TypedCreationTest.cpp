@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <functional>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 // What a creator can receive.
 enum class Arg { Video, SecondVideo, Audio, Subtitle, Raw, Range, EffectFactory, ASSLibrary, Factory, AlgorithmFactory };
-
-using Created = boost::intrusive_ptr<const IRefCountable>;
 
 struct Operation {
     std::string_view kind;
@@ -69,8 +67,8 @@ const std::vector<Operation>& Operations()
 
 std::string DisplayNameOf(std::string_view kind)
 {
-    const auto& names = Test::kKindDisplayNames;
-    const auto found = std::find_if(names.begin(), names.end(), [&](const Test::KindDisplayName& entry) { return entry.kind == kind; });
+    const auto& names = kKindDisplayNames;
+    const auto found = std::find_if(names.begin(), names.end(), [&](const KindDisplayName& entry) { return entry.kind == kind; });
     return found == names.end() ? "<unknown kind>" : std::string(found->displayName);
 }
 
@@ -208,4 +206,4 @@ TEST_F(TypedCreationCornerTest, CreatorsCallingBackIntoTheFactoryComplete)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

@@ -1,3 +1,4 @@
+// AlgorithmFactory: its creation and plugin loading, and its one creator slot.
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
@@ -16,25 +17,6 @@ boost::intrusive_ptr<IAlgorithmFactory> AlgorithmFactory::Create()
 std::vector<std::string> AlgorithmFactory::GetPluginList()
 {
     return {"FiltersCodec"};
-}
-
-unsigned int AlgorithmFactory::AddRef() const
-{
-    return m_refCounter.AddRefImpl();
-}
-
-unsigned int AlgorithmFactory::GetRefCount() const
-{
-    return m_refCounter.GetRefCountImpl();
-}
-
-unsigned int AlgorithmFactory::Release() const
-{
-    const unsigned int count = m_refCounter.ReleaseImpl();
-    if (count == 0) {
-        delete this;
-    }
-    return count;
 }
 
 boost::intrusive_ptr<IAudioFormatter> AlgorithmFactory::CreateAudioFormatter()

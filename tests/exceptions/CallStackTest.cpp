@@ -1,3 +1,5 @@
+// GetCallStack: frames in order with their names, hidden functions, other
+// threads and modules opened later.
 #include <Tarvex/Exception.h>
 
 #include <gmock/gmock.h>
@@ -14,7 +16,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using testing::HasSubstr;
@@ -120,4 +122,4 @@ TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
 #endif
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing
