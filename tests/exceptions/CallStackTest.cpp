@@ -83,8 +83,14 @@ TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
 
 #if defined(TARVEX_TEST_LATE_MODULE)
 // The stack captured by the module's exported CaptureInLateModule, which calls
-// a hidden function that captures; the module is opened here.
-std::string CaptureInModule(const char* file)
+// a hidden function that captures, and the module's load address. The module
+// is opened here and, when close is set, closed again.
+struct ModuleCapture {
+    std::string stack;
+    void* base = nullptr;
+};
+
+ModuleCapture CaptureInModule(const char* file, bool close = false)
 {
     void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
@@ -93,13 +99,17 @@ std::string CaptureInModule(const char* file)
     }
     using Capture = void (*)(std::string&);
     const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
-    if (capture == nullptr) {
+    Dl_info info{};
+    if (capture == nullptr || dladdr(reinterpret_cast<void*>(capture), &info) == 0) {
         ADD_FAILURE() << dlerror();
         return {};
     }
-    std::string stack;
-    capture(stack);
-    return stack;
+    ModuleCapture result{{}, info.dli_fbase};
+    capture(result.stack);
+    if (close) {
+        dlclose(module);
+    }
+    return result;
 }
 
 TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
@@ -107,17 +117,33 @@ TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
     ASSERT_EQ(dlopen(TARVEX_TEST_LATE_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module must not be open yet";
     ASSERT_FALSE(GetCallStack().empty());
 
-    EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE), HasSubstr("CaptureInLateModuleHiddenFunction"));
+    EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE).stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
 }
 
 // Without .symtab only exported functions have names: the hidden one must stay
 // unnamed rather than take the name of the exported function before it.
 TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
 {
-    const std::string stack = CaptureInModule(TARVEX_TEST_STRIPPED_MODULE);
+    const std::string stack = CaptureInModule(TARVEX_TEST_STRIPPED_MODULE).stack;
     EXPECT_THAT(stack, HasSubstr("#0 ?? ("));
     EXPECT_THAT(stack, HasSubstr("#1 CaptureInLateModule ("));
     EXPECT_THAT(stack, Not(HasSubstr("CaptureInLateModuleHiddenFunction")));
+}
+
+// Frames of a module loaded where a closed one was, at the same addresses,
+// carry the new module's names, not those kept from the closed one.
+TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
+{
+    const ModuleCapture first = CaptureInModule(TARVEX_TEST_FIRST_SWAPPED_MODULE, /*close=*/true);
+    EXPECT_THAT(first.stack, HasSubstr("CaptureInFirstBuild"));
+    ASSERT_EQ(dlopen(TARVEX_TEST_FIRST_SWAPPED_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the first module must be unloaded";
+
+    const ModuleCapture other = CaptureInModule(TARVEX_TEST_OTHER_SWAPPED_MODULE, /*close=*/true);
+    if (other.base != first.base) {
+        GTEST_SKIP() << "the other module was not loaded where the first one was";
+    }
+    EXPECT_THAT(other.stack, HasSubstr("CaptureInOtherBuild"));
+    EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
 }
 #endif
 
