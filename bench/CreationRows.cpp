@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <barrier>
+#include <functional>
+#include <iomanip>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -22,27 +25,27 @@ using namespace Proc;
 constexpr int kRepeats = 11;
 constexpr int kCalls = 100000;
 
-FilterResizeCreator DirectCreator()
+// A creator of the creation plugin, for calling it directly.
+FilterResizeCreator PluginCreator(const char* function)
 {
     void* module = dlopen((std::string(BENCH_CREATION_DIR) + "/libFiltersBase.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    const auto get = module ? reinterpret_cast<FilterResizeCreator (*)()>(dlsym(module, "BenchDirectResizeCreator")) : nullptr;
+    const auto get = module ? reinterpret_cast<FilterResizeCreator (*)()>(dlsym(module, function)) : nullptr;
     if (get == nullptr) {
         throw std::runtime_error("the creation plugin is not loaded");
     }
     return get();
 }
 
-// Wall time for threads threads, each making calls creations at once.
-double WallNs(IFilterFactory& factory, unsigned threads, int calls)
+// Wall time for threads threads, each making calls calls of op at once.
+double WallNs(unsigned threads, int calls, const std::function<void()>& op)
 {
     std::barrier start(static_cast<std::ptrdiff_t>(threads) + 1);
     std::vector<std::jthread> workers;
     for (unsigned worker = 0; worker < threads; ++worker) {
         workers.emplace_back([&] {
-            const std::string implName = "threadLocalWork";
             start.arrive_and_wait();
             for (int call = 0; call < calls; ++call) {
-                benchmark::DoNotOptimize(factory.CreateFilterResize(nullptr, implName));
+                op();
             }
         });
     }
@@ -52,13 +55,19 @@ double WallNs(IFilterFactory& factory, unsigned threads, int calls)
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// Throughput at threads threads over threads times one thread's.
-std::vector<double> Scaling(IFilterFactory& factory, unsigned threads)
+// Throughput of op at threads threads over threads times one thread's, and
+// the same for reference, measured in turns.
+std::pair<std::vector<double>, std::vector<double>> Scaling(unsigned threads, const std::function<void()>& op, const std::function<void()>& reference)
 {
-    return Repeat(kRepeats, [&] {
-        const double one = WallNs(factory, 1, kCalls);
-        return one / WallNs(factory, threads, kCalls);
-    });
+    std::vector<double> reached;
+    std::vector<double> ceiling;
+    for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        const double one = WallNs(1, kCalls, op);
+        reached.push_back(one / WallNs(threads, kCalls, op));
+        const double referenceOne = WallNs(1, kCalls, reference);
+        ceiling.push_back(referenceOne / WallNs(threads, kCalls, reference));
+    }
+    return {reached, ceiling};
 }
 
 // Each creation operation, asked for the implementation that returns nothing.
@@ -99,7 +108,7 @@ void AddCreationRows(std::vector<Row>& rows, std::vector<Row>& later)
     UsePlugins(BENCH_CREATION_DIR, Core::PluginLoader::LoadMode::Synchronous);
     // Kept for the process: the figures of later rows use it too.
     static const FilterFactoryPtr factory = CreateFactory();
-    const FilterResizeCreator direct = DirectCreator();
+    const FilterResizeCreator direct = PluginCreator("BenchDirectResizeCreator");
     const std::string first = ImplNames::DEFAULT;
     const std::string third = "third";
     const auto directCall = [&] { benchmark::DoNotOptimize(direct(nullptr, nullptr)); };
@@ -110,8 +119,20 @@ void AddCreationRows(std::vector<Row>& rows, std::vector<Row>& later)
     rows.push_back({"typed creation, 3rd of 3 names vs direct creator call",
                     RatioRepeats(kRepeats, kCalls, [&] { benchmark::DoNotOptimize(factory->CreateFilterResize(nullptr, third)); }, directCall), "x",
                     "<= 1.30x", AtMost(1.30)});
-    rows.push_back({"typed creation throughput, 8 threads vs 8 x one thread", Scaling(*factory, 8), "", ">= 0.75", AtLeast(0.75)});
-    rows.push_back({"typed creation throughput, 14 threads vs 14 x one thread", Scaling(*factory, 14), "", ">= 0.60", AtLeast(0.60)});
+    // The creator's work alone shows what the machine allows at the moment:
+    // other processes share its cores.
+    const std::string threadLocalWork = "threadLocalWork";
+    const auto create = [&] { benchmark::DoNotOptimize(factory->CreateFilterResize(nullptr, threadLocalWork)); };
+    const FilterResizeCreator work = PluginCreator("BenchThreadLocalWorkCreator");
+    const auto bare = [&] { benchmark::DoNotOptimize(work(nullptr, nullptr)); };
+    for (const auto& [threads, target] : {std::pair{8u, 0.75}, std::pair{14u, 0.60}}) {
+        const auto [reached, ceiling] = Scaling(threads, create, bare);
+        const std::string count = std::to_string(threads);
+        std::ostringstream shown;
+        shown << ">= " << std::fixed << std::setprecision(2) << target;
+        rows.push_back({"typed creation throughput, " + count + " threads vs " + count + " x one thread", reached, "", shown.str(), AtLeast(target)});
+        rows.push_back({"  the creator's work alone, " + count + " threads (machine ceiling)", ceiling, "", "-", nullptr});
+    }
 
     const std::string firstName = "first";
     const SettingsFilterAudioVolume settings;

@@ -80,7 +80,7 @@ void PrintTable(const std::vector<Row>& rows)
         const std::string spread =
             values.empty() ? "-" : Number(values.front(), row.unit) + "-" + Number(values.back(), row.unit) + ", " + std::to_string(values.size());
         std::cout << std::setw(static_cast<int>(width)) << row.figure << "  " << std::setw(10) << (values.empty() ? "-" : Number(median, row.unit))
-                  << std::setw(22) << spread << std::setw(12) << row.target << (values.empty() ? "-" : row.meets(values) ? "yes" : "NO") << '\n';
+                  << std::setw(22) << spread << std::setw(12) << row.target << (values.empty() || !row.meets ? "-" : row.meets(values) ? "yes" : "NO") << '\n';
     }
 }
 

@@ -30,7 +30,7 @@ struct Row {
     std::vector<double> values;
     std::string unit;   // "x" for ratios, else written after the number
     std::string target; // as written in the table, e.g. "<= 1.25x"
-    std::function<bool(const std::vector<double>&)> meets;
+    std::function<bool(const std::vector<double>&)> meets; // empty for a reference row without target
 };
 
 double Median(std::vector<double> values);

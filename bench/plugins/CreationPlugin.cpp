@@ -66,6 +66,11 @@ TARVEX_PLUGIN_EXPORT FilterResizeCreator BenchDirectResizeCreator()
     return &CreateResize;
 }
 
+TARVEX_PLUGIN_EXPORT FilterResizeCreator BenchThreadLocalWorkCreator()
+{
+    return &CreateAfterThreadLocalWork;
+}
+
 TARVEX_PLUGIN_EXPORT void FilterRegistrator(IFilterFactoryRegistrator* registrator)
 {
     for (const char* name : {"first", "second", "third"}) {
