@@ -159,10 +159,14 @@ void DescribeModule(const Module& module, const std::vector<std::uintptr_t>& add
 {
     using namespace boost::interprocess;
     mapped_region region;
-    try {
-        region = mapped_region(file_mapping(module.file.empty() ? "/proc/self/exe" : module.file.c_str(), read_only), read_only);
-    } catch (const interprocess_exception&) {
-        // No readable file behind the module, as for the vDSO: the frames stay unnamed.
+    // The main program comes without a name. A name that is no path, as the
+    // vDSO's, has no file behind it: opening it would read the working folder.
+    if (module.file.empty() || module.file.find('/') != std::string::npos) {
+        try {
+            region = mapped_region(file_mapping(module.file.empty() ? "/proc/self/exe" : module.file.c_str(), read_only), read_only);
+        } catch (const interprocess_exception&) {
+            // The file is gone or unreadable: the frames stay unnamed.
+        }
     }
     const SymbolTable symbols({static_cast<const char*>(region.get_address()), region.get_size()});
     const std::string shown = ShownName(module.file);
