@@ -17,8 +17,9 @@ namespace Tarvex::Proc {
 // Create, registers.
 class AlgorithmFactory final : public IAlgorithmFactory, private IAlgorithmFactoryRegistrator {
 public:
-    // Loads GetPluginList() with the "AlgorithmRegistrator" entry point through
-    // the loader of the empty group and returns the only reference. In the
+    // Loads GetPluginList() and then the loader's extra modules with the
+    // "AlgorithmRegistrator" entry point through the loader of the empty group
+    // and returns the only reference. In the
     // asynchronous load mode the creator may arrive after Create has returned.
     TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
     // {"FiltersCodec"}
