@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 #endif
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace Tarvex::Testing {
 namespace {
@@ -90,6 +92,29 @@ TEST_F(LoadPluginTest, AlgorithmModuleRegistersThroughAlgorithmRegistrator)
 {
     ExpectNormalLoad<Proc::IAlgorithmFactoryRegistrator>(Load<Proc::IAlgorithmFactoryRegistrator>("LoaderGood", "AlgorithmRegistrator"));
     EXPECT_THAT(registrator.Registrations(), ElementsAre("AudioFormatter LoaderGood"));
+}
+
+// Sleeps in its one registration, so that the entry point takes far longer
+// than opening a small module.
+class SleepingRegistrator : public RecordingRegistrator {
+public:
+    static constexpr auto kSleep = std::chrono::milliseconds(250);
+
+    void RegisterAudioFormatter(const std::string& implName, Proc::AudioFormatterCreator creator) override
+    {
+        std::this_thread::sleep_for(kSleep);
+        RecordingRegistrator::RegisterAudioFormatter(implName, creator);
+    }
+};
+
+TEST_F(LoadPluginTest, RegistrationDurationIsTheEntryPointsAndLoadDurationTheOpenings)
+{
+    SleepingRegistrator sleeping;
+    EXPECT_EQ(LoadPlugin<Proc::IAlgorithmFactoryRegistrator>("LoaderGood", "AlgorithmRegistrator", FixtureDir(), callback, &sleeping).state,
+              PluginState::Loaded);
+    ASSERT_EQ(callbacks.size(), 1u);
+    EXPECT_GE(callbacks[0].registrationDuration, SleepingRegistrator::kSleep);
+    EXPECT_LT(callbacks[0].loadDuration, callbacks[0].registrationDuration);
 }
 
 TEST_F(LoadPluginTest, EmptyCallbackIsSkipped)
