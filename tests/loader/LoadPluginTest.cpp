@@ -94,6 +94,31 @@ TEST_F(LoadPluginTest, AlgorithmModuleRegistersThroughAlgorithmRegistrator)
     EXPECT_THAT(registrator.Registrations(), ElementsAre("AudioFormatter LoaderGood"));
 }
 
+TEST_F(LoadPluginTest, ModuleBuiltWithPluginHeaderDeclaresTheCurrentInterfaceVersion)
+{
+    Core::DyLib library;
+    ASSERT_TRUE(library.Open(FixtureFile("LoaderGood")));
+    void* version = library.GetProc(PLUGIN_INTERFACE_VERSION_SYMBOL);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uint32_t (*)()>(version)(), PLUGIN_INTERFACE_VERSION);
+    library.Detach();
+}
+
+TEST_F(LoadPluginTest, ModuleWithoutAVersionLoadsAsBefore)
+{
+    EXPECT_EQ(Load("LoaderUnversioned").state, PluginState::Loaded);
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderUnversioned"));
+}
+
+TEST_F(LoadPluginTest, ModuleOfAnotherInterfaceVersionIsRefusedBeforeItsEntryPointRuns)
+{
+    const PluginInfo info = Load("LoaderOtherVersion");
+    EXPECT_EQ(info.state, PluginState::LoadFailed);
+    EXPECT_THAT(info.errorDescription, HasSubstr("built against plugin interface version 999, this loader has version " + std::to_string(PLUGIN_INTERFACE_VERSION)));
+    EXPECT_THAT(registrator.Registrations(), IsEmpty());
+    EXPECT_TRUE(callbacks.empty());
+}
+
 // Sleeps in its one registration, so that the entry point takes far longer
 // than opening a small module.
 class SleepingRegistrator : public RecordingRegistrator {

@@ -8,6 +8,7 @@
 
 #include <Tarvex/Core/DyLib.h>
 #include <Tarvex/Core/PluginLoader.h>
+#include <Tarvex/InterfaceVersion.h>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
@@ -57,7 +58,8 @@ inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& na
 }
 
 // Address of the entry point in the module file, or null. A library that
-// opened stays loaded, even without the entry point.
+// opened stays loaded, even without the entry point. Throws for a module that
+// declares another interface version.
 inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
 {
     DyLib library;
@@ -68,8 +70,12 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
     void* address = library.GetProc(entryPoint);
     if (!address) {
         LOG(INFO) << "ErrorDescription: " << library.GetErrorDescription();
+        library.Detach();
+        return nullptr;
     }
+    void* version = library.GetProc(PLUGIN_INTERFACE_VERSION_SYMBOL);
     library.Detach();
+    CheckInterfaceVersion(version);
     return address;
 }
 
