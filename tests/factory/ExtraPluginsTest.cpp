@@ -3,7 +3,7 @@
 
 #include "FactoryTestSupport.h"
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 using Core::Details::PluginState;
@@ -27,4 +27,4 @@ TEST(ExtraPluginsTest, EachFactoryLoadsTheExtraModulesMeantForIt)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing
