@@ -1,5 +1,8 @@
 #pragma once
 
+// AlgorithmFactory: builds audio formatters with the creator its plugin
+// module registered.
+
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 #include <Tarvex/RefCount.h>
@@ -17,8 +20,9 @@ namespace Tarvex::Proc {
 // Create, registers.
 class AlgorithmFactory final : public IAlgorithmFactory, private IAlgorithmFactoryRegistrator {
 public:
-    // Loads GetPluginList() with the "AlgorithmRegistrator" entry point through
-    // the loader of the empty group and returns the only reference. In the
+    // Loads GetPluginList() and then the loader's extra modules with the
+    // "AlgorithmRegistrator" entry point through the loader of the empty group
+    // and returns the only reference. In the
     // asynchronous load mode the creator may arrive after Create has returned.
     TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
     // {"FiltersCodec"}

@@ -1,3 +1,5 @@
+// FilterFactory: its creation and plugin loading, TryToLoadModule, and the
+// creations by settings class id.
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
@@ -24,7 +26,7 @@ boost::intrusive_ptr<IFilterFactory> FilterFactory::Create(const EffectFactoryPt
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(effectFactory, factoryDataVideo, assLibrary));
     // The factory itself keeps it alive until every load started here is done.
     Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP)
-        .LoadPlugins<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
+        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
     return factory;
 }
 
