@@ -1,5 +1,6 @@
-// Runs tarvex-inspect as a user does, through the shell, and reads its report.
 #pragma once
+
+// Runs tarvex-inspect as a user does, through the shell, and reads its report.
 
 #include <gtest/gtest.h>
 

@@ -26,26 +26,37 @@ std::vector<std::string> Keys(const json::value& value)
 
 class CrashIsolation : public ::testing::TestWithParam<const char*> {};
 
+// As extra modules they are loaded by both factories: the missing one fails
+// for both, the others are skipped by the algorithm factory, whose entry
+// point they lack.
 TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillInspected)
 {
-    const Result result = RunInspector(FIXTURES + "--json --mode " + GetParam() + " InspectCrash InspectMissing InspectGood");
+    const Result result = RunInspector(FIXTURES + "--json --mode " + GetParam() + " InspectCrash InspectMissing InspectGood",
+                                       "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectMissing,InspectGood");
     EXPECT_EQ(result.status, 1) << result.err;
     const json::value report = json::parse(result.out);
     EXPECT_FALSE(report.at("ok").as_bool());
-    const json::array& modules = report.at("modules").as_array();
-    ASSERT_EQ(modules.size(), 3u);
+    std::vector<std::string> rows;
+    for (const json::value& module : report.at("modules").as_array()) {
+        rows.push_back(Text(module.at("module")) + " " + Text(module.at("entryPoint")) + " " + Text(module.at("outcome")));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"InspectMissing AlgorithmRegistrator LoadFailed", "InspectCrash FilterRegistrator Crashed",
+                                              "InspectMissing FilterRegistrator LoadFailed", "InspectGood FilterRegistrator Loaded"}));
 
-    EXPECT_EQ(Text(modules[0].at("outcome")), "Crashed");
-    EXPECT_EQ(Text(modules[0].at("error")), "crashed: signal " + std::to_string(SIGABRT) + " while loading InspectCrash through FilterRegistrator (" +
-                                                 ::strsignal(SIGABRT) + ")");
+    const json::value* crash = FindModule(report, "InspectCrash", "FilterRegistrator");
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(Text(crash->at("error")), "crashed: signal " + std::to_string(SIGABRT) + " while loading InspectCrash through FilterRegistrator (" +
+                                            ::strsignal(SIGABRT) + ")");
 
-    EXPECT_EQ(Text(modules[1].at("outcome")), "LoadFailed");
-    EXPECT_NE(Text(modules[1].at("error")).find("InspectMissing"), std::string::npos) << modules[1];
-    EXPECT_TRUE(modules[1].at("loadTimeNs").is_null());
+    const json::value* missing = FindModule(report, "InspectMissing", "FilterRegistrator");
+    ASSERT_TRUE(missing);
+    EXPECT_NE(Text(missing->at("error")).find("InspectMissing"), std::string::npos) << *missing;
+    EXPECT_TRUE(missing->at("loadTimeNs").is_null());
 
-    EXPECT_EQ(Text(modules[2].at("outcome")), "Loaded");
-    EXPECT_GT(modules[2].at("loadTimeNs").to_number<std::int64_t>(), 0);
-    const json::array& registrations = modules[2].at("registrations").as_array();
+    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
+    ASSERT_TRUE(good);
+    EXPECT_GT(good->at("loadTimeNs").to_number<std::int64_t>(), 0);
+    const json::array& registrations = good->at("registrations").as_array();
     ASSERT_EQ(registrations.size(), 3u);
     // The first implementation of a kind is the default, a later one is not.
     EXPECT_EQ(registrations[0], json::parse(R"({"registry":"typed","kind":"Resize","classId":"","implName":"good","default":true})"));
@@ -73,7 +84,7 @@ std::pair<std::vector<std::string>, std::string> LineOf(const std::string& out, 
 
 TEST(InspectText, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
 {
-    const Result result = RunInspector(FIXTURES + "InspectCrash InspectGood");
+    const Result result = RunInspector(FIXTURES + "InspectCrash InspectGood", "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectGood");
     EXPECT_EQ(result.status, 1);
     const auto [crash, crashDetail] = LineOf(result.out, "InspectCrash");
     EXPECT_EQ(crash, (std::vector<std::string>{"InspectCrash", "FilterRegistrator", "Crashed", "-", "-"})) << result.out;
