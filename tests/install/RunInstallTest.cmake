@@ -69,8 +69,10 @@ if(NOT EXISTS "${plugins}/libMyUpscale.so")
   message(FATAL_ERROR "the plugin was not installed into ${plugins}")
 endif()
 
+# TZ named: with TZ unset glibc re-reads the zone on every line that glog logs,
+# which ThreadSanitizer reports as a race inside glibc when tasks log.
 set(clean_env "${CMAKE_COMMAND}" -E env --unset=TARVEX_PLUGIN_DIR --unset=TARVEX_DISABLED_PLUGINS --unset=TARVEX_PLUGIN_LOAD_MODE
-  --unset=TARVEX_EXTRA_PLUGINS)
+  --unset=TARVEX_EXTRA_PLUGINS TZ=:/etc/localtime)
 set(host "${WORK_DIR}/host/example-host")
 
 # The installed default folder: the sample plugins, FiltersBase's Resize first.
