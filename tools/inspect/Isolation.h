@@ -40,7 +40,10 @@ IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds lim
 // ---- The child's side, for Child.h's implementations. ----
 
 // Carries task out in the child process: calls RunTask and writes every line
-// of the protocol through write, which sends it to the parent at once.
+// of the protocol through write, which sends it to the parent at once. A
+// forked child has the task in memory; a child that is a new run of the
+// inspector gets it as JSON text from its parent, and its configuration from
+// the same command line.
 void RunChild(const boost::json::value& task, const std::function<void(const std::string& line)>& write);
 
 // Does what task says (one module's inspection, or the default creations).
