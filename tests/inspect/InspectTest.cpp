@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocation,
                                            BadInvocation{"", FIXTURES + "libInspectGood", "name the module InspectGood"},
                                            BadInvocation{"", "/nonexistent/folder/libInspectGood.so", "no such module file"},
                                            BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named libNAME.so"},
-                                           BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so " + TARVEX_INSPECT, "share one plugin folder"}));
+                                           BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so " + TARVEX_INSPECT, "share one plugin folder"},
+                                           BadInvocation{"", "--plugin-dir / " + std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so",
+                                                         "is not the folder of the module files named"}));
 
 TEST(InspectOptions, VersionIsTheProjectVersion)
 {
