@@ -76,6 +76,7 @@ TEST_P(ExtraPluginsTest, ModuleOfTheOtherFactoryIsSkippedWithOneLineAndNoRecord)
 // A module that is no plugin of either factory, or no library at all, fails
 // for both factories as a listed one would.
 struct FailingExtra {
+    std::string label; // the test name's part
     std::string name;
     std::string entryPoint;
     std::string description;
@@ -100,12 +101,15 @@ TEST_P(FailingExtraTest, IsLoadFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, FailingExtraTest,
-                         testing::Combine(testing::Values(FailingExtra{"LoaderNoEntry", "FilterRegistrator", "lacks the entry point \"FilterRegistrator\""},
-                                                          FailingExtra{"LoaderNoEntry", "AlgorithmRegistrator", "lacks the entry point \"AlgorithmRegistrator\""},
-                                                          FailingExtra{"LoaderMissing", "FilterRegistrator", "is missing"},
-                                                          FailingExtra{"LoaderNotLibrary", "AlgorithmRegistrator", "is not a loadable library"},
-                                                          FailingExtra{"../LoaderGood", "FilterRegistrator", "is not a plain base name"}),
-                                          testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous)));
+                         testing::Combine(testing::Values(FailingExtra{"NoEntryPointForFilters", "LoaderNoEntry", "FilterRegistrator",
+                                                                       "lacks the entry point \"FilterRegistrator\""},
+                                                          FailingExtra{"NoEntryPointForAlgorithms", "LoaderNoEntry", "AlgorithmRegistrator",
+                                                                       "lacks the entry point \"AlgorithmRegistrator\""},
+                                                          FailingExtra{"Missing", "LoaderMissing", "FilterRegistrator", "is missing"},
+                                                          FailingExtra{"NotALibrary", "LoaderNotLibrary", "AlgorithmRegistrator", "is not a loadable library"},
+                                                          FailingExtra{"NotABaseName", "../LoaderGood", "FilterRegistrator", "is not a plain base name"}),
+                                          testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous)),
+                         [](const auto& info) { return std::get<0>(info.param).label + "_" + ModeName(std::get<1>(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExtraPluginsTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
                          [](const auto& info) { return ModeName(info.param); });

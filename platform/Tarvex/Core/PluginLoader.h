@@ -78,8 +78,10 @@ public:
     template <class T>
     void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                      boost::intrusive_ptr<const IRefCountable> keepAlive = {});
-    // LoadPlugins of the list followed by the extra modules, in one batch:
-    // what a factory loads. Defined by the module.
+    // What a factory loads: LoadPlugins of the list followed by the extra
+    // modules that are not disabled, in one batch, without those that export
+    // only another factory's entry point (each opened on the calling thread
+    // to tell, and skipped with one INFO line). Defined beside LoadPlugins.
     template <class T>
     void LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                              boost::intrusive_ptr<const IRefCountable> keepAlive = {});

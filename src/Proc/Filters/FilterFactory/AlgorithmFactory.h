@@ -22,8 +22,8 @@ class AlgorithmFactory final : public RefCounted<IAlgorithmFactory>, private IAl
 public:
     // Loads GetPluginList() and then the loader's extra modules with the
     // "AlgorithmRegistrator" entry point through the loader of the empty group
-    // and returns the only reference. In the
-    // asynchronous load mode the creator may arrive after Create has returned.
+    // and returns the only reference. In the asynchronous load mode the
+    // creator may arrive after Create has returned.
     TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
     // {"FiltersCodec"}
     TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();
