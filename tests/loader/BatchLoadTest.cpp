@@ -1,9 +1,12 @@
 #include "LoaderFixture.h"
 
 #include "plugins/SlowGate.h"
+#include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
@@ -196,6 +199,55 @@ TEST_F(LoaderTest, TwoCallersAskingAboutOnePendingLoadBothGetItsOutcome)
     ReleaseSlowLoads(1);
     EXPECT_EQ(first.get(), PluginState::Loaded);
     EXPECT_EQ(second.get(), PluginState::Loaded);
+}
+
+TEST_F(LoaderTest, ACallerWaitingForAnotherCollectorGetsTheOutcomeOfALoadStartedMeanwhile)
+{
+    const Watchdog watchdog(kPatience, "collecting a load of a name loaded again meanwhile");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto collector = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto waiter = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
+
+    // The name is loaded again while both callers wait for the first load.
+    LoadPlugins({"LoaderSlow"});
+    ReleaseSlowLoads(2);
+    EXPECT_EQ(collector.get(), PluginState::Loaded);
+    EXPECT_EQ(waiter.get(), PluginState::Loaded);
+}
+
+TEST_F(LoaderTest, ALoadReplacedByALoadOfTheSameNameMayAskTheLoaderFromItsCallback)
+{
+    const Watchdog watchdog(kPatience, "replacing a load whose callback asks the loader");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    std::atomic<int> answered{0};
+    loader.SetLoadCallback([this, &answered](const LoadInfo& info) {
+        EXPECT_THAT(loader.GetErrorDescription(info.pluginName), HasSubstr("LoaderSlow"));
+        ++answered;
+    });
+    // The second load replaces the first one's future while the first still
+    // waits at the gate.
+    auto batch = std::async(std::launch::async, [this] { LoadPlugins({"LoaderSlow", "LoaderSlow"}); });
+    const auto started = [this] {
+        const std::vector<std::string> texts = log.Texts();
+        return std::count(texts.begin(), texts.end(), "LoaderSlow loading succeed, resources registration started.");
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (started() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Lets the batch reach the replacement before the loads finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReleaseSlowLoads(2);
+    batch.get();
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
+    EXPECT_EQ(answered, 2);
 }
 
 TEST_F(LoaderTest, AsynchronousLoadReleasesKeepAliveWhenItReturns)
