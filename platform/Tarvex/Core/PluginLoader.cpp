@@ -126,11 +126,12 @@ std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::st
 PluginState PluginLoader::GetPluginState(const std::string& name)
 {
     std::unique_lock lock(loaderMutex);
+    // Another caller may be waiting for this name's load: its outcome is the
+    // answer here too, unless the name was loaded again meanwhile; that load
+    // is then collected here.
+    m_loadCollected.wait(lock, [&] { return pendingLoads.contains(name) || !m_collecting.contains(name); });
     const auto found = pendingLoads.find(name);
     if (found == pendingLoads.end()) {
-        // Another caller may be waiting for this name's load: its outcome is
-        // the answer here too.
-        m_loadCollected.wait(lock, [&] { return !m_collecting.contains(name); });
         const auto info = loadedPlugins.find(name);
         return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
     }
