@@ -7,6 +7,7 @@
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -65,11 +66,24 @@ std::vector<std::string> ParseDisabledPlugins(const std::string& value)
 
 PluginLoader& PluginLoader::Instance(const std::string& group)
 {
-    static std::mutex instancesMutex;
-    static std::map<std::string, std::unique_ptr<PluginLoader>> instances;
+    // The loaders are never destroyed: destroying one would wait for its
+    // running loads, and an entry point that never returns would keep the
+    // process from exiting. At exit, the loads that have finished are
+    // released, so that no ended task thread is left unjoined.
+    struct Loaders {
+        std::mutex mutex;
+        std::map<std::string, std::unique_ptr<PluginLoader>> byGroup;
+    };
+    static Loaders& loaders = *new Loaders;
+    [[maybe_unused]] static const int atExit = std::atexit([] {
+        const std::lock_guard lock(loaders.mutex);
+        for (const auto& [name, loader] : loaders.byGroup) {
+            loader->ReleaseFinishedLoads();
+        }
+    });
 
-    const std::lock_guard lock(instancesMutex);
-    std::unique_ptr<PluginLoader>& loader = instances[group];
+    const std::lock_guard lock(loaders.mutex);
+    std::unique_ptr<PluginLoader>& loader = loaders.byGroup[group];
     if (!loader) {
         loader.reset(new PluginLoader());
     }
@@ -162,6 +176,21 @@ PluginState PluginLoader::GetPluginState(const std::string& name)
     }
     collected();
     return outcome.state;
+}
+
+void PluginLoader::ReleaseFinishedLoads()
+{
+    // Released after the mutex, as every future is.
+    std::vector<std::future<PluginInfo>> finished;
+    const std::lock_guard lock(loaderMutex);
+    for (auto pending = pendingLoads.begin(); pending != pendingLoads.end();) {
+        if (pending->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            finished.push_back(std::move(pending->second));
+            pending = pendingLoads.erase(pending);
+        } else {
+            ++pending;
+        }
+    }
 }
 
 } // namespace Tarvex::Core

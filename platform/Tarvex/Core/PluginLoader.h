@@ -88,6 +88,8 @@ private:
     PluginLoader();
 
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
+    // Drops the futures of the loads that have returned; at process exit.
+    void ReleaseFinishedLoads();
 
     ioPath pluginDir;
     std::int32_t loadMode = 1;
