@@ -1,3 +1,5 @@
+// GetCallStack: the calling thread's stack as text, one frame per line with
+// function names.
 #include <Tarvex/Exception.h>
 
 #include <boost/config.hpp>

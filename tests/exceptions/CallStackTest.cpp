@@ -1,3 +1,5 @@
+// GetCallStack: frames in order with their names, hidden functions, other
+// threads and modules opened later.
 #include <Tarvex/Exception.h>
 
 #include <gmock/gmock.h>
@@ -14,7 +16,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using testing::HasSubstr;
@@ -98,4 +100,4 @@ TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 #endif
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing
