@@ -85,11 +85,12 @@ PluginLoader& PluginLoader::Instance(const std::string& group)
     });
 
     const std::lock_guard lock(loaders.mutex);
-    std::unique_ptr<PluginLoader>& loader = loaders.byGroup[group];
-    if (!loader) {
-        loader.reset(new PluginLoader());
+    auto found = loaders.byGroup.find(group);
+    if (found == loaders.byGroup.end()) {
+        // A configuration that throws leaves no entry behind.
+        found = loaders.byGroup.emplace(group, std::unique_ptr<PluginLoader>(new PluginLoader())).first;
     }
-    return *loader;
+    return *found->second;
 }
 
 PluginLoader::PluginLoader()
