@@ -33,6 +33,16 @@ void ReleaseSlowLoads(int count)
     Testing::ReleaseSlowLoads(FixtureFile("LoaderSlow"), count);
 }
 
+// Polls until condition holds, for kPatience at most.
+template <class Condition>
+void WaitUntil(const Condition& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A counted object that reports its destruction.
 class Sentinel : public RefCounted<IRefCountable> {
 public:
@@ -190,11 +200,7 @@ TEST_F(LoaderTest, TwoCallersAskingAboutOnePendingLoadBothGetItsOutcome)
     loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
     LoadPlugins({"LoaderSlow"});
     auto first = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitUntil([this] { return loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") != std::string::npos; });
 
     auto second = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
@@ -209,11 +215,7 @@ TEST_F(LoaderTest, ACallerWaitingForAnotherCollectorGetsTheOutcomeOfALoadStarted
     loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
     LoadPlugins({"LoaderSlow"});
     auto collector = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitUntil([this] { return loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") != std::string::npos; });
     auto waiter = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
     EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
 
@@ -236,14 +238,10 @@ TEST_F(LoaderTest, ALoadReplacedByALoadOfTheSameNameMayAskTheLoaderFromItsCallba
     // The second load replaces the first one's future while the first still
     // waits at the gate.
     auto batch = std::async(std::launch::async, [this] { LoadPlugins({"LoaderSlow", "LoaderSlow"}); });
-    const auto started = [this] {
+    WaitUntil([this] {
         const std::vector<std::string> texts = log.Texts();
-        return std::count(texts.begin(), texts.end(), "LoaderSlow loading succeed, resources registration started.");
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (started() < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return std::count(texts.begin(), texts.end(), "LoaderSlow loading succeed, resources registration started.") == 2;
+    });
     // Lets the batch reach the replacement before the loads finish.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ReleaseSlowLoads(2);

@@ -38,8 +38,8 @@ protected:
     {
         const std::string name = ImplName(m_modules[module], index);
         try {
-            const std::uint32_t reported = typed ? round.factory->CreateFilterResize(m_video, name)->GetVideoFormat().width
-                                                 : round.factory->CreateFilterAudioEx(m_audio, AudioSettings(), name)->GetAudioFormat().sampleRate;
+            const std::uint32_t reported = typed ? round.factory->CreateFilterResize(m_host.video, name)->GetVideoFormat().width
+                                                 : round.factory->CreateFilterAudioEx(m_host.audio, AudioSettings(), name)->GetAudioFormat().sampleRate;
             if (reported != static_cast<std::uint32_t>(index)) {
                 Fail(name + " was made by the creator of index " + std::to_string(reported));
             }
@@ -62,8 +62,7 @@ protected:
     }
 
     const std::vector<std::string> m_modules = FilterFactory::GetPluginList();
-    const StreamVideoPtr m_video{new VideoStream};
-    const StreamAudioPtr m_audio{new AudioStream};
+    const Host m_host;
     std::atomic<long long> m_creations{0};
     std::atomic<long long> m_found{0};
     std::atomic<int> m_failures{0};
@@ -117,15 +116,13 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
         clients.emplace_back(client, static_cast<unsigned>(thread + 1));
     }
 
-    const EffectFactoryPtr effectFactory(new EffectFactory);
-    const FactoryDataVideoPtr factoryDataVideo;
     const Budget budget;
     int rounds = 0;
     while (rounds < MAX_ROUNDS && !budget.Spent()) {
         Round round;
         // Before the loads start: their callbacks mark this round.
         current = &round;
-        round.factory = FilterFactory::Create(effectFactory, factoryDataVideo, {});
+        round.factory = m_host.Create();
         sync.arrive_and_wait();
         for (const std::string& name : m_modules) {
             EXPECT_EQ(CoreLoader().GetPluginState(name), PluginState::Loaded) << name;

@@ -92,9 +92,8 @@ TEST(ExceptionStressTest, ExceptionsRaisedOn16ThreadsAtOnceCarryTheirOwnThreadsS
     const Watchdog watchdog(LIMIT, "exceptions raised on 16 threads");
     // No modules: every creation misses.
     UsePlugins("none", PluginLoader::LoadMode::Synchronous);
-    const FactoryDataVideoPtr factoryDataVideo;
-    const FilterFactoryPtr factory = FilterFactory::Create({}, factoryDataVideo, {});
-    const StreamVideoPtr video(new VideoStream);
+    const Host host;
+    const FilterFactoryPtr factory = host.Create();
 
     const Budget budget;
     int rounds = 0;
@@ -102,7 +101,7 @@ TEST(ExceptionStressTest, ExceptionsRaisedOn16ThreadsAtOnceCarryTheirOwnThreadsS
     std::barrier<RoundEnd> sync(THREADS, RoundEnd{budget, rounds, stop});
     std::atomic<long long> raises{0};
     std::atomic<int> failures{0};
-    Shared shared{*factory, video, sync, stop, raises, failures};
+    Shared shared{*factory, host.video, sync, stop, raises, failures};
     for (std::thread& thread : StartThreads(shared, std::make_integer_sequence<int, THREADS>())) {
         thread.join();
     }

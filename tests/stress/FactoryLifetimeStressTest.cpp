@@ -4,8 +4,6 @@
 #include "StressSupport.h"
 
 #include <atomic>
-#include <thread>
-#include <vector>
 
 namespace Tarvex::Testing::Stress {
 namespace {
@@ -18,36 +16,28 @@ TEST(FactoryLifetimeStressTest, FactoriesReleasedWhileSlowLoadsRunLiveUntilTheir
     const Watchdog watchdog(LIMIT, "factories released while slow loads run");
     UsePlugins("slow", PluginLoader::LoadMode::Asynchronous);
 
-    const EffectFactoryPtr effectFactory(new EffectFactory);
-    const FactoryDataVideoPtr factoryDataVideo;
-    const StreamVideoPtr video(new VideoStream);
+    const Host host;
     std::atomic<long long> factories{0};
     std::atomic<long long> creations{0};
     const Budget budget;
-    const auto host = [&] {
+    RunOnThreads(HOSTS, [&] {
         for (int count = 0; count < MAX_FACTORIES_PER_HOST && !budget.Spent(); ++count) {
-            FilterFactoryPtr factory = FilterFactory::Create(effectFactory, factoryDataVideo, {});
+            FilterFactoryPtr factory = host.Create();
             // Mostly before the modules have registered; either outcome is fine.
             try {
-                factory->CreateFilterResize(video, ImplName("FiltersBase", 0));
+                factory->CreateFilterResize(host.video, ImplName("FiltersBase", 0));
             } catch (const AlgorithmException&) {
             }
             ++creations;
             factory.reset();
             ++factories;
         }
-    };
-    std::vector<std::thread> hosts;
-    for (int thread = 0; thread < HOSTS; ++thread) {
-        hosts.emplace_back(host);
-    }
-    for (std::thread& thread : hosts) {
-        thread.join();
-    }
+    });
 
     CollectLoads();
-    // Every factory is gone with its last load: only the test holds the effect factory.
-    EXPECT_EQ(effectFactory->GetRefCount(), 1u);
+    // Every factory is gone with its last load: only the host holds its collaborators.
+    EXPECT_EQ(host.effectFactory->GetRefCount(), 1u);
+    EXPECT_EQ(host.assLibrary->GetRefCount(), 1u);
     ReportOperations("factories", factories);
     ReportOperations("creations", creations);
 }

@@ -1,27 +1,21 @@
 #pragma once
 
-// What the stress tests share: the host's collaborators, the loaders pointed
-// at a stress fixture folder, the bounds of every stress test and the report
-// of the operations it performed.
+// What the stress tests share: the loaders pointed at a stress fixture
+// folder, the bounds of every stress test and the report of the operations
+// it performed.
 #include "stress/fixtures/StressPlugins.h"
+#include "support/Host.h"
 #include "support/Watchdog.h"
 
-#include "Proc/Filters/Exceptions/Exceptions.h"
-#include "Proc/Filters/FilterFactory/FilterFactory.h"
-
-#include <Tarvex/Core/PluginLoader.h>
-
-#include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Tarvex::Testing::Stress {
-
-using namespace Proc;
-using Core::PluginLoader;
 
 inline constexpr int THREADS = 16;
 // A stress test starts no new work after BUDGET; the watchdog ends one that
@@ -29,23 +23,10 @@ inline constexpr int THREADS = 16;
 inline constexpr auto BUDGET = std::chrono::seconds(2);
 inline constexpr auto LIMIT = std::chrono::seconds(60);
 
-inline PluginLoader& CoreLoader()
-{
-    return PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP);
-}
-
-inline PluginLoader& EmptyGroupLoader()
-{
-    return PluginLoader::Instance(std::string());
-}
-
 // Points both loaders at one folder of fixtures/CMakeLists.txt.
 inline void UsePlugins(const std::string& folder, PluginLoader::LoadMode mode)
 {
-    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        loader->SetPluginDir(ioPath(std::string(STRESS_FIXTURE_DIR) + "/" + folder));
-        loader->SetLoadMode(mode);
-    }
+    UsePluginFolder(std::string(STRESS_FIXTURE_DIR) + "/" + folder, mode);
 }
 
 // Waits for every load of the factories' plugin lists to finish.
@@ -57,26 +38,15 @@ inline void CollectLoads()
     EmptyGroupLoader().GetPluginState("FiltersCodec");
 }
 
-inline std::string DescriptionOf(const boost::exception& error)
+// Runs body on count threads at once and waits for all of them.
+template <class Body>
+void RunOnThreads(int count, const Body& body)
 {
-    const std::string* description = boost::get_error_info<ErrorDescription>(error);
-    return description ? *description : "<no description>";
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < count; ++thread) {
+        threads.emplace_back(body);
+    }
 }
-
-class EffectFactory final : public RefCounted<IEffectFactory> {
-public:
-    std::vector<std::string> GetEffectNames() const override { return {}; }
-};
-
-class VideoStream final : public RefCounted<IStreamVideo> {
-public:
-    VideoFormat GetVideoFormat() const override { return {}; }
-};
-
-class AudioStream final : public RefCounted<IStreamAudioEx> {
-public:
-    AudioFormat GetAudioFormat() const override { return {}; }
-};
 
 // True once BUDGET has passed since construction.
 class Budget {

@@ -3,9 +3,6 @@
 #include "StressSupport.h"
 
 #include <atomic>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace Tarvex::Testing::Stress {
 namespace {
@@ -22,7 +19,7 @@ TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
     std::atomic<long long> calls{0};
     std::atomic<int> failures{0};
     const Budget budget;
-    const auto client = [&] {
+    RunOnThreads(THREADS, [&] {
         for (int count = 0; count < MAX_CALLS_PER_THREAD && !budget.Spent(); ++count) {
             try {
                 FilterFactory::TryToLoadModule("FiltersGpu");
@@ -33,14 +30,7 @@ TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
             }
             ++calls;
         }
-    };
-    std::vector<std::thread> clients;
-    for (int thread = 0; thread < THREADS; ++thread) {
-        clients.emplace_back(client);
-    }
-    for (std::thread& thread : clients) {
-        thread.join();
-    }
+    });
     EmptyGroupLoader().GetPluginState("FiltersGpu");
     EmptyGroupLoader().GetPluginState("FiltersCodec");
 
