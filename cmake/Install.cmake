@@ -29,7 +29,7 @@ install(TARGETS ${TARVEX_SAMPLE_PLUGINS} LIBRARY DESTINATION "${TARVEX_PLUGIN_SU
 install(TARGETS tarvex-inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 # Platform layer: <Tarvex/...>, its generated export headers beside it.
-install(DIRECTORY platform/Tarvex DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY platform/Tarvex DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
 install(FILES "${CMAKE_BINARY_DIR}/include/Tarvex/PlatformExport.h" "${CMAKE_BINARY_DIR}/include/Tarvex/FilterFactoryExport.h"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex")
 # The module's headers that a host includes, under the same paths as in src/:
@@ -37,8 +37,8 @@ install(FILES "${CMAKE_BINARY_DIR}/include/Tarvex/PlatformExport.h" "${CMAKE_BIN
 set(_module_headers "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex/FilterFactory/Proc/Filters")
 install(FILES src/Proc/Filters/Exceptions/AttachCallStack.h src/Proc/Filters/Exceptions/Exceptions.h src/Proc/Filters/Exceptions/Raise.h
   DESTINATION "${_module_headers}/Exceptions")
-install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters/FilterFactory/ClassIdRegistry.h
-  src/Proc/Filters/FilterFactory/FilterFactory.h
+install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters/FilterFactory/AppendOnlyList.h
+  src/Proc/Filters/FilterFactory/ClassIdRegistry.h src/Proc/Filters/FilterFactory/CreatorList.h src/Proc/Filters/FilterFactory/FilterFactory.h
   DESTINATION "${_module_headers}/FilterFactory")
 
 install(EXPORT TarvexFilterFactoryTargets NAMESPACE Tarvex:: DESTINATION "${TARVEX_CMAKE_DIR}")

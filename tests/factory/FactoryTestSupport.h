@@ -22,6 +22,9 @@ inline void UsePlugins(const std::string& folder, PluginLoader::LoadMode mode)
     UsePluginFolder(std::string(FACTORY_FIXTURE_DIR) + "/" + folder, mode);
 }
 
+// What the tables of creation operations keep of a created filter.
+using Created = boost::intrusive_ptr<const IRefCountable>;
+
 // The record of the fixture creator that made the filter.
 template <class T>
 const ProbeRecord& RecordOf(const boost::intrusive_ptr<T>& filter)

@@ -19,25 +19,6 @@ std::vector<std::string> AlgorithmFactory::GetPluginList()
     return {"FiltersCodec"};
 }
 
-unsigned int AlgorithmFactory::AddRef() const
-{
-    return m_refCounter.AddRefImpl();
-}
-
-unsigned int AlgorithmFactory::GetRefCount() const
-{
-    return m_refCounter.GetRefCountImpl();
-}
-
-unsigned int AlgorithmFactory::Release() const
-{
-    const unsigned int count = m_refCounter.ReleaseImpl();
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
 boost::intrusive_ptr<IAudioFormatter> AlgorithmFactory::CreateAudioFormatter()
 {
     if (const AudioFormatterCreator creator = m_audioFormatterCreator.load(std::memory_order_acquire)) {
