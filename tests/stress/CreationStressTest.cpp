@@ -62,7 +62,7 @@ protected:
     }
 
     const std::vector<std::string> m_modules = FilterFactory::GetPluginList();
-    const Host m_host;
+    const Host m_host{};
     std::atomic<long long> m_creations{0};
     std::atomic<long long> m_found{0};
     std::atomic<int> m_failures{0};
