@@ -1,19 +1,17 @@
 // A host that starts one asynchronous load and leaves main without asking for
 // its outcome. Usage: loader-exit-child PLUGIN_DIR hang|finish
 //   hang    loads LoaderHangs, whose entry point never returns, and exits once
-//           the load is inside the entry point
+//           the load is inside it
 //   finish  loads LoaderGood and exits once that load has returned
 #include "support/LogCapture.h"
 #include "support/RecordingRegistrator.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -30,17 +28,21 @@ int main(int argc, char** argv)
     loader.SetPluginDir(ioPath(std::string(argv[1])));
     loader.SetLoadMode(Core::PluginLoader::LoadMode::Asynchronous);
     loader.SetLoadCallback([&registered](const Core::Details::LoadInfo&) { registered.set_value(); });
-    const Testing::LogCapture log;
-    loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({mode == "hang" ? "LoaderHangs" : "LoaderGood"}, "FilterRegistrator", &registrator);
     if (mode == "hang") {
-        // Written right before the entry point is called.
-        const std::string calling = "LoaderHangs loading succeed, resources registration started.";
-        for (std::vector<std::string> texts; std::find(texts.begin(), texts.end(), calling) == texts.end(); texts = log.Texts()) {
+        // Opened here first, so that the load finds the same library.
+        Core::DyLib library;
+        const bool opened = library.Open(ioPath(std::string(argv[1])) / Core::GetPlatformModuleName(ioPath("LoaderHangs")));
+        const auto entered = reinterpret_cast<bool (*)()>(opened ? library.GetProc("HangsEntered") : nullptr);
+        if (!entered) {
+            return 3;
+        }
+        library.Detach();
+        loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderHangs"}, "FilterRegistrator", &registrator);
+        while (!entered()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        // Lets the task finish writing the line and enter the entry point.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } else {
+        loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
         registered.get_future().wait();
         // The callback is the load's last step; its task returns right after.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
