@@ -1,6 +1,7 @@
 # The installed tree mirrors the build tree: libraries in lib/, the sample
 # plugins in lib/tarvex/plugins (the default plugin folder), the inspector in
-# bin/, headers in include/, and the CMake package TarvexFilterFactory.
+# bin/, headers in include/, the CMake package TarvexFilterFactory and the
+# pkg-config files.
 include(CMakePackageConfigHelpers)
 
 set(TARVEX_SAMPLE_PLUGINS FiltersBase FiltersCodec FiltersGpu FiltersSpeech)
@@ -43,7 +44,21 @@ install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters
 
 install(EXPORT TarvexFilterFactoryTargets NAMESPACE Tarvex:: DESTINATION "${TARVEX_CMAKE_DIR}")
 configure_package_config_file(cmake/TarvexFilterFactoryConfig.cmake.in "${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfig.cmake"
-  INSTALL_DESTINATION "${TARVEX_CMAKE_DIR}")
-write_basic_package_version_file("${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
+  INSTALL_DESTINATION "${TARVEX_CMAKE_DIR}" PATH_VARS TARVEX_PLUGIN_SUBDIR)
+# Before 1.0 every minor version may break the interfaces.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set(_compatibility SameMinorVersion)
+else()
+  set(_compatibility SameMajorVersion)
+endif()
+write_basic_package_version_file("${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfigVersion.cmake" COMPATIBILITY ${_compatibility})
 install(FILES "${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfig.cmake" "${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfigVersion.cmake"
   DESTINATION "${TARVEX_CMAKE_DIR}")
+install(FILES cmake/PluginModule.cmake DESTINATION "${TARVEX_CMAKE_DIR}" RENAME TarvexPluginModule.cmake)
+
+# pkg-config: tarvex-platform for plugin modules, tarvex-filter-factory for hosts.
+file(RELATIVE_PATH TARVEX_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+foreach(_pc tarvex-platform tarvex-filter-factory)
+  configure_file("cmake/${_pc}.pc.in" "${CMAKE_BINARY_DIR}/${_pc}.pc" @ONLY)
+  install(FILES "${CMAKE_BINARY_DIR}/${_pc}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endforeach()

@@ -9,7 +9,9 @@
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +50,7 @@ std::int32_t ParseLoadMode(const std::string& value)
     RaiseBadValue("TARVEX_PLUGIN_LOAD_MODE", value, "expected sync or async");
 }
 
-std::vector<std::string> ParseDisabledPlugins(const std::string& value)
+std::vector<std::string> ParseModuleNames(const char* variable, const std::string& value)
 {
     std::vector<std::string> names;
     boost::algorithm::split(names, value, boost::algorithm::is_any_of(","));
@@ -57,7 +59,7 @@ std::vector<std::string> ParseDisabledPlugins(const std::string& value)
         try {
             CheckBaseName(name);
         } catch (const std::invalid_argument& error) {
-            RaiseBadValue("TARVEX_DISABLED_PLUGINS", value, std::string("expected comma-separated module base names; ") + error.what());
+            RaiseBadValue(variable, value, std::string("expected comma-separated module base names; ") + error.what());
         }
     }
     return names;
@@ -67,27 +69,46 @@ std::vector<std::string> ParseDisabledPlugins(const std::string& value)
 
 PluginLoader& PluginLoader::Instance(const std::string& group)
 {
-    static std::mutex instancesMutex;
-    static std::map<std::string, std::unique_ptr<PluginLoader>> instances;
+    // The loaders are never destroyed: destroying one would wait for its
+    // running loads, and an entry point that never returns would keep the
+    // process from exiting. At exit, the loads that have finished are
+    // released, so that no ended task thread is left unjoined.
+    struct Loaders {
+        std::mutex mutex;
+        std::map<std::string, std::unique_ptr<PluginLoader>> byGroup;
+    };
+    static Loaders& loaders = *new Loaders;
+    [[maybe_unused]] static const int atExit = std::atexit([] {
+        const std::lock_guard lock(loaders.mutex);
+        for (const auto& [name, loader] : loaders.byGroup) {
+            loader->ReleaseFinishedLoads();
+        }
+    });
 
-    const std::lock_guard lock(instancesMutex);
-    std::unique_ptr<PluginLoader>& loader = instances[group];
-    if (!loader) {
-        loader.reset(new PluginLoader());
+    const std::lock_guard lock(loaders.mutex);
+    auto found = loaders.byGroup.find(group);
+    if (found == loaders.byGroup.end()) {
+        // A configuration that throws leaves no entry behind.
+        found = loaders.byGroup.emplace(group, std::unique_ptr<PluginLoader>(new PluginLoader())).first;
     }
-    return *loader;
+    return *found->second;
 }
 
 PluginLoader::PluginLoader()
 {
     if (const auto dir = ReadVariable("TARVEX_PLUGIN_DIR")) {
-        pluginDir = ioPath(*dir);
+        // Read once, so a host that changes its working directory later keeps
+        // loading from the same folder.
+        pluginDir = ioPath(std::filesystem::absolute(*dir));
     }
     if (const auto mode = ReadVariable("TARVEX_PLUGIN_LOAD_MODE")) {
         loadMode = ParseLoadMode(*mode);
     }
     if (const auto disabled = ReadVariable("TARVEX_DISABLED_PLUGINS")) {
-        m_disabledPlugins = ParseDisabledPlugins(*disabled);
+        m_disabledPlugins = ParseModuleNames("TARVEX_DISABLED_PLUGINS", *disabled);
+    }
+    if (const auto extra = ReadVariable("TARVEX_EXTRA_PLUGINS")) {
+        m_extraPlugins = ParseModuleNames("TARVEX_EXTRA_PLUGINS", *extra);
     }
 }
 
@@ -115,6 +136,18 @@ void PluginLoader::SetDisabledPlugins(std::vector<std::string> names)
     m_disabledPlugins = std::move(names);
 }
 
+void PluginLoader::SetExtraPlugins(std::vector<std::string> names)
+{
+    const std::lock_guard lock(loaderMutex);
+    m_extraPlugins = std::move(names);
+}
+
+std::vector<std::string> PluginLoader::GetExtraPlugins() const
+{
+    const std::lock_guard lock(loaderMutex);
+    return m_extraPlugins;
+}
+
 std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::string>& plugins) const
 {
     const std::lock_guard lock(loaderMutex);
@@ -128,11 +161,12 @@ std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::st
 PluginState PluginLoader::GetPluginState(const std::string& name)
 {
     std::unique_lock lock(loaderMutex);
+    // Another caller may be waiting for this name's load: its outcome is the
+    // answer here too, unless the name was loaded again meanwhile; that load
+    // is then collected here.
+    m_loadCollected.wait(lock, [&] { return pendingLoads.contains(name) || !m_collecting.contains(name); });
     const auto found = pendingLoads.find(name);
     if (found == pendingLoads.end()) {
-        // Another caller may be waiting for this name's load: its outcome is
-        // the answer here too.
-        m_loadCollected.wait(lock, [&] { return !m_collecting.contains(name); });
         const auto info = loadedPlugins.find(name);
         return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
     }
@@ -163,6 +197,21 @@ PluginState PluginLoader::GetPluginState(const std::string& name)
     }
     collected();
     return outcome.state;
+}
+
+void PluginLoader::ReleaseFinishedLoads()
+{
+    // Released after the mutex, as every future is.
+    std::vector<std::future<PluginInfo>> finished;
+    const std::lock_guard lock(loaderMutex);
+    for (auto pending = pendingLoads.begin(); pending != pendingLoads.end();) {
+        if (pending->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            finished.push_back(std::move(pending->second));
+            pending = pendingLoads.erase(pending);
+        } else {
+            ++pending;
+        }
+    }
 }
 
 } // namespace Tarvex::Core

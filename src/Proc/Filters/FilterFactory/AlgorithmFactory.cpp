@@ -10,7 +10,7 @@ boost::intrusive_ptr<IAlgorithmFactory> AlgorithmFactory::Create()
 {
     const boost::intrusive_ptr<AlgorithmFactory> factory(new AlgorithmFactory);
     // The factory itself keeps it alive until every load started here is done.
-    Core::PluginLoader::Instance(std::string()).LoadPlugins<IAlgorithmFactoryRegistrator>(GetPluginList(), "AlgorithmRegistrator", factory.get(), factory);
+    Core::PluginLoader::Instance(std::string()).LoadPluginsAndExtra<IAlgorithmFactoryRegistrator>(GetPluginList(), "AlgorithmRegistrator", factory.get(), factory);
     return factory;
 }
 

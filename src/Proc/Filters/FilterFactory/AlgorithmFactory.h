@@ -20,9 +20,10 @@ namespace Tarvex::Proc {
 // Create, registers.
 class AlgorithmFactory final : public RefCounted<IAlgorithmFactory>, private IAlgorithmFactoryRegistrator {
 public:
-    // Loads GetPluginList() with the "AlgorithmRegistrator" entry point through
-    // the loader of the empty group and returns the only reference. In the
-    // asynchronous load mode the creator may arrive after Create has returned.
+    // Loads GetPluginList() and then the loader's extra modules with the
+    // "AlgorithmRegistrator" entry point through the loader of the empty group
+    // and returns the only reference. In the asynchronous load mode the
+    // creator may arrive after Create has returned.
     TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
     // {"FiltersCodec"}
     TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();

@@ -24,7 +24,7 @@ boost::intrusive_ptr<IFilterFactory> FilterFactory::Create(const EffectFactoryPt
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(effectFactory, factoryDataVideo, assLibrary));
     // The factory itself keeps it alive until every load started here is done.
     Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP)
-        .LoadPlugins<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
+        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
     return factory;
 }
 

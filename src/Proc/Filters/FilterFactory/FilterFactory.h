@@ -47,7 +47,8 @@ Creator Get(const CreatorList<Creator>& registry, const std::string& displayName
 class FilterFactory final : public RefCounted<IFilterFactory>, private IFilterFactoryRegistrator {
 public:
     // Builds a factory with its own algorithm factory, loads GetPluginList()
-    // with the "FilterRegistrator" entry point through the loader of the group
+    // and then the loader's extra modules (SetExtraPlugins) with the
+    // "FilterRegistrator" entry point through the loader of the group
     // CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP and returns the only
     // reference. A module that fails to load is logged, not raised. In the
     // asynchronous load mode registrations may still arrive after Create has
