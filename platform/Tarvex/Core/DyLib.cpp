@@ -5,6 +5,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <Tarvex/Core/Posix/ElfCheck.h>
+
 #include <dlfcn.h>
 #endif
 
@@ -43,6 +45,14 @@ bool DyLib::Open(const ioPath& file)
 #if defined(_WIN32)
     m_handle = LoadLibraryW(file.native().c_str());
 #else
+#if defined(__ELF__)
+    // dlopen maps a truncated file's segments as if they were there and
+    // crashes the process when it touches them.
+    if (const auto defect = Details::FindElfFileDefect(file)) {
+        m_error = *defect;
+        return false;
+    }
+#endif
     m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
     m_error = m_handle ? std::string() : LastError();
