@@ -47,13 +47,20 @@ bool DyLib::Open(const ioPath& file)
 #else
 #if defined(__ELF__)
     // dlopen maps a truncated file's segments as if they were there and
-    // crashes the process when it touches them.
-    if (const auto defect = Details::FindElfFileDefect(file)) {
-        m_error = *defect;
-        return false;
+    // crashes the process when it touches them. A module already loaded is
+    // handed out again without its file being read, so only a module that is
+    // not loaded yet needs the check, which reads the file.
+    m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!m_handle) {
+        if (const auto defect = Details::FindElfFileDefect(file)) {
+            m_error = *defect;
+            return false;
+        }
+        m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
     }
-#endif
+#else
     m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
 #endif
     m_error = m_handle ? std::string() : LastError();
     return m_handle != nullptr;
