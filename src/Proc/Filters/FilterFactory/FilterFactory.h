@@ -16,16 +16,24 @@
 
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Tarvex::Proc {
 
-// The creator chosen for implName; raises AlgorithmException when there is none.
-// Defined here, in the factory's header, which its throw location names.
-template <class Creator>
-Creator Get(const CreatorList<Creator>& registry, const std::string& displayName, const std::string& implName)
+// The creator chosen for implName among the entries of registry, a
+// CreatorList or the LiveCreatorList that the factory keeps; raises
+// AlgorithmException when there is none. displayName is a std::string or a
+// C string. Defined here, in the factory's header, which its throw location
+// names.
+// The description is built only in the raising expression, whose temporaries
+// are gone before the throw; callers on the factory's paths pass no
+// temporaries either, so that no frame stops the unwinder for a clean-up.
+template <class Entries, class DisplayName>
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName)
+    -> std::remove_cvref_t<decltype(*Choose(registry, implName))>
 {
-    if (const Creator* creator = Choose(registry, implName)) {
+    if (const auto* creator = Choose(registry, implName)) {
         return *creator;
     }
     TARVEX_RAISE(AlgorithmException, implName + " for " + displayName + " was not registered");

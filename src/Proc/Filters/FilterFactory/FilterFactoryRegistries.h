@@ -29,16 +29,16 @@ void FilterFactory::Append(LiveClassIdRegistry<Creator>& registry, const std::st
 
 namespace Details {
 
-// The creator that a typed creation calls. A miss raises through Get on an
-// empty list, which fails with Get's description and location; the display
-// name becomes a string only then.
+// The creator that a typed creation calls. The hit is chosen here, inline; a
+// miss asks Get on the same list, which raises with its description and
+// location. The display name becomes a string only in that description.
 template <class Creator>
 Creator Find(const LiveCreatorList<Creator>& registry, const char* displayName, const std::string& implName)
 {
     if (const Creator* creator = Choose(registry, implName)) {
         return *creator;
     }
-    return Get(CreatorList<Creator>(), displayName, implName);
+    return Get(registry, displayName, implName);
 }
 
 // A copy of the creator that a class-id creation calls. An implementation name
@@ -57,7 +57,7 @@ Creator FindOrRaise(const LiveClassIdRegistry<Creator>& registry, const std::str
     if (const Creator* creator = Choose(*entries, implName)) {
         return *creator;
     }
-    return Get(CreatorList<Creator>(), classId, implName);
+    return Get(*entries, classId, implName);
 }
 
 } // namespace Details
