@@ -51,7 +51,23 @@ void FilterFactory::TryToLoadModule(const std::string& name)
 boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName)
 {
     const SettingsFilterAudioVolume settings;
-    StreamAudioPtr stream = CreateFilterAudioEx(input, settings, implName);
+    const LiveCreatorList<FilterAudioExCreator>* entries = m_audioVolumeEntries.load(std::memory_order_acquire);
+    if (!entries) {
+        entries = m_audioExRegistry.Find(SettingsFilterAudioVolume::CLASS_ID);
+        if (!entries) {
+            // Not registered (yet): the long form raises its class-id failure.
+            return Cast(CreateFilterAudioEx(input, settings, implName));
+        }
+        m_audioVolumeEntries.store(entries, std::memory_order_release);
+    }
+    // What the long form does once it has found the class id: the settings
+    // report SettingsFilterAudioVolume::CLASS_ID.
+    const FilterAudioExCreator creator = Details::FindIn(*entries, SettingsFilterAudioVolume::CLASS_ID, implName);
+    return Cast(creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory)));
+}
+
+boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::Cast(StreamAudioPtr stream)
+{
     // The result takes over the stream's reference rather than a new one.
     IFilterAudioVolume* const volume = dynamic_cast<IFilterAudioVolume*>(stream.get());
     if (!volume) {

@@ -14,6 +14,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -125,6 +126,10 @@ private:
     void RegisterFilterSubtitleEx(const std::string& classId, const std::string& implName, FilterSubtitleExCreator creator) override;
     void RegisterFilterRawEx(const std::string& classId, const std::string& implName, FilterRawExCreator creator) override;
 
+    // The audio-volume filter that stream is, holding the stream's reference;
+    // empty when the object does not implement IFilterAudioVolume.
+    static boost::intrusive_ptr<IFilterAudioVolume> Cast(StreamAudioPtr stream);
+
     // Appends under the mutex. A null typed creator is refused, so that it can
     // neither crash a creation nor shadow a later real creator.
     template <class Creator>
@@ -148,6 +153,12 @@ private:
     LiveClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
     LiveClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
     LiveClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
+
+    // The entries of the audio-volume class id in m_audioExRegistry once a
+    // creation found them, so that later ones skip hashing the class id.
+    // Entries never move and live as long as the registry; null until found,
+    // published with release and read with acquire.
+    std::atomic<const LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
 
     // Serialises the registrations; lookups never take it.
     std::mutex m_registryMutex;

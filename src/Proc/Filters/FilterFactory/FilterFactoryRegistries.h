@@ -41,6 +41,17 @@ Creator Find(const LiveCreatorList<Creator>& registry, const char* displayName, 
     return Get(registry, displayName, implName);
 }
 
+// A copy of the creator chosen among the entries of classId; a miss raises
+// through Get, with the class id as the display name.
+template <class Creator>
+Creator FindIn(const LiveCreatorList<Creator>& entries, const std::string& classId, const std::string& implName)
+{
+    if (const Creator* creator = Choose(entries, implName)) {
+        return *creator;
+    }
+    return Get(entries, classId, implName);
+}
+
 // A copy of the creator that a class-id creation calls. An implementation name
 // missing under a known class id raises through Get, with the class id as the
 // display name; a class id that is not registered raises at operation, the
@@ -54,10 +65,7 @@ Creator FindOrRaise(const LiveClassIdRegistry<Creator>& registry, const std::str
     if (!entries) {
         Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
     }
-    if (const Creator* creator = Choose(*entries, implName)) {
-        return *creator;
-    }
-    return Get(*entries, classId, implName);
+    return FindIn(*entries, classId, implName);
 }
 
 } // namespace Details
