@@ -41,14 +41,17 @@ TEST(AsyncLoadTest, CreationsRacingWithRegistrationsSeeCompleteEntries)
     const Host host;
     const FilterFactoryPtr factory = host.Create();
 
-    // Each thread asks until both its requests succeed; the bound only stops
+    // Each thread asks until all its requests succeed; the bound only stops
     // a broken build from spinning forever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::atomic<int> done{0};
     auto client = [&] {
         bool typed = false;
         bool byClassId = false;
-        while (!(typed && byClassId) && std::chrono::steady_clock::now() < deadline) {
+        // The audio-volume class id fails until it is registered, and is then
+        // found by every later request.
+        bool volume = false;
+        while (!(typed && byClassId && volume) && std::chrono::steady_clock::now() < deadline) {
             try {
                 typed = typed || RecordOf(factory->CreateFilterResize(host.video, "probe")).implName == "probe";
             } catch (const AlgorithmException&) {
@@ -57,8 +60,12 @@ TEST(AsyncLoadTest, CreationsRacingWithRegistrationsSeeCompleteEntries)
                 byClassId = byClassId || RecordOf(factory->CreateFilterAudioEx(host.audio, ProbeSettings(AUDIO_CLASS_ID), "probe")).implName == "probe";
             } catch (const AlgorithmException&) {
             }
+            try {
+                volume = volume || RecordOf(factory->CreateFilterAudioVolume(host.audio, "volume")).implName == "volume";
+            } catch (const AlgorithmException&) {
+            }
         }
-        done += typed && byClassId;
+        done += typed && byClassId && volume;
     };
     std::thread first(client);
     std::thread second(client);

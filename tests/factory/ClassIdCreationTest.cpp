@@ -159,6 +159,8 @@ TEST_F(ClassIdTest, AudioVolumeIsBuiltThroughItsSettingsClassId)
 
     const Raised miss = RaisedBy<AlgorithmException>([&] { factory->CreateFilterAudioVolume(host.audio, "missing"); });
     EXPECT_EQ(miss.description, "missing for " + SettingsFilterAudioVolume::CLASS_ID + " was not registered");
+    EXPECT_EQ(miss.function, "Get");
+    EXPECT_TRUE(miss.file.ends_with("Proc/Filters/FilterFactory/FilterFactory.h")) << miss.file;
 }
 
 TEST_F(ClassIdTest, AudioVolumeWithoutItsClassIdRaisesTheClassIdFailure)
