@@ -7,6 +7,9 @@
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include <boost/assert/source_location.hpp>
+#include <boost/config.hpp>
+
+#include <cstddef>
 
 namespace Tarvex::Proc {
 
@@ -32,8 +35,12 @@ namespace Details {
 // The creator that a typed creation calls. The hit is chosen here, inline; a
 // miss asks Get on the same list, which raises with its description and
 // location. The display name becomes a string only in that description.
-template <class Creator>
-Creator Find(const LiveCreatorList<Creator>& registry, const char* displayName, const std::string& implName)
+// Kept out of line: inlined into an operation, the scan and the miss's
+// arguments cost the hit more than the call does. The display name is the
+// literal itself, so that the miss is a tail call and this frame is gone
+// before Get throws.
+template <class Creator, std::size_t Size>
+BOOST_NOINLINE Creator Find(const LiveCreatorList<Creator>& registry, const char (&displayName)[Size], const std::string& implName)
 {
     if (const Creator* creator = Choose(registry, implName)) {
         return *creator;
