@@ -5,7 +5,10 @@
 #   tarvex_add_plugin_module(TARGET OUTPUT_DIR dir [OUTPUT_NAME name] SOURCES source...)
 set(TARVEX_PLUGIN_MODULE_PREFIX "${CMAKE_SHARED_MODULE_PREFIX}")
 set(TARVEX_PLUGIN_MODULE_SUFFIX "${CMAKE_SHARED_MODULE_SUFFIX}")
-if(APPLE)
+if(WIN32)
+  # MinGW would name it libFiltersBase.dll.
+  set(TARVEX_PLUGIN_MODULE_PREFIX "")
+elseif(APPLE)
   # CMake names modules *.so there.
   set(TARVEX_PLUGIN_MODULE_SUFFIX ".dylib")
 endif()
