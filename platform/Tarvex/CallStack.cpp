@@ -1,14 +1,16 @@
+// GetCallStack: the calling thread's stack with function names. The Windows
+// part is in Windows/CallStack.inc; the POSIX part, below, uses libbacktrace.
 #include <Tarvex/Exception.h>
+
+#if defined(_WIN32)
+#include "Windows/CallStack.inc"
+#else
 
 #include <boost/config.hpp>
 #include <boost/core/demangle.hpp>
 
-#if defined(_WIN32)
-#include <boost/stacktrace.hpp>
-#else
 #include <backtrace.h>
 #include <link.h>
-#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -19,16 +21,6 @@
 #include <vector>
 
 namespace Tarvex {
-
-#if defined(_WIN32)
-
-std::string GetCallStack()
-{
-    return boost::stacktrace::to_string(boost::stacktrace::stacktrace(1, static_cast<std::size_t>(-1)));
-}
-
-#else
-
 namespace {
 
 // Load addresses of the modules open in the process, sorted.
@@ -162,6 +154,6 @@ std::string GetCallStack()
     return text;
 }
 
-#endif
-
 } // namespace Tarvex
+
+#endif

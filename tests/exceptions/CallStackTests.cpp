@@ -1,3 +1,5 @@
+#include "support/Rendezvous.h"
+
 #include <Tarvex/Exception.h>
 
 #include <gmock/gmock.h>
@@ -5,12 +7,14 @@
 
 #include <boost/config.hpp>
 
-#include <barrier>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
-#if defined(TARVEX_TEST_LATE_MODULE)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #endif
 
@@ -39,24 +43,24 @@ TEST(CallStackTest, NamesTheFramesOfTheCallingThreadInOrder)
 // Each thread captures while the other one is inside its own function, so
 // the two stacks exist at the same time. (The two bodies are alike: the file
 // is built without identical-code folding.)
-BOOST_NOINLINE void CaptureOnFirstThread(std::barrier<>& sync, std::string& stack)
+BOOST_NOINLINE void CaptureOnFirstThread(Testing::Rendezvous& sync, std::string& stack)
 {
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
     stack = GetCallStack();
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
 }
 
-BOOST_NOINLINE void CaptureOnSecondThread(std::barrier<>& sync, std::string& stack)
+BOOST_NOINLINE void CaptureOnSecondThread(Testing::Rendezvous& sync, std::string& stack)
 {
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
     stack = GetCallStack();
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
 }
 
 // The main thread waits in here while the two threads capture.
 BOOST_NOINLINE void RunBothThreadsFromMainThread(std::string& first, std::string& second)
 {
-    std::barrier<> sync(2);
+    Testing::Rendezvous sync(2);
     std::thread firstThread(CaptureOnFirstThread, std::ref(sync), std::ref(first));
     std::thread secondThread(CaptureOnSecondThread, std::ref(sync), std::ref(second));
     firstThread.join();
@@ -79,23 +83,45 @@ TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
     }
 }
 
-#if defined(TARVEX_TEST_LATE_MODULE)
+using LateCapture = void (*)(std::string&);
+
+#if defined(_WIN32)
+bool IsOpen(const std::filesystem::path& module)
+{
+    return GetModuleHandleW(module.c_str()) != nullptr;
+}
+
+LateCapture OpenLateCapture(const std::filesystem::path& module)
+{
+    const HMODULE handle = LoadLibraryW(module.c_str());
+    return handle ? reinterpret_cast<LateCapture>(reinterpret_cast<void*>(GetProcAddress(handle, "CaptureInLateModule"))) : nullptr;
+}
+#else
+bool IsOpen(const std::filesystem::path& module)
+{
+    return dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
+LateCapture OpenLateCapture(const std::filesystem::path& module)
+{
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle ? reinterpret_cast<LateCapture>(dlsym(handle, "CaptureInLateModule")) : nullptr;
+}
+#endif
+
 TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 {
-    ASSERT_EQ(dlopen(TARVEX_TEST_LATE_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module must not be open yet";
+    const std::filesystem::path module = std::filesystem::path(TARVEX_TEST_LATE_MODULE).make_preferred();
+    ASSERT_FALSE(IsOpen(module)) << "the module must not be open yet";
     ASSERT_FALSE(GetCallStack().empty());
 
-    void* module = dlopen(TARVEX_TEST_LATE_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    using Capture = void (*)(std::string&);
-    const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
-    ASSERT_NE(capture, nullptr) << dlerror();
+    const LateCapture capture = OpenLateCapture(module);
+    ASSERT_NE(capture, nullptr) << "cannot open " << module;
 
     std::string stack;
     capture(stack);
     EXPECT_THAT(stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
 }
-#endif
 
 } // namespace
 } // namespace Tarvex::Test
