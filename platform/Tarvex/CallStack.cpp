@@ -1,5 +1,6 @@
-// GetCallStack: the calling thread's stack with function names. The Windows
-// part is in Windows/CallStack.inc; the POSIX part, below, uses libbacktrace.
+// GetCallStack: the calling thread's stack as text, one frame per line with
+// function names. The Windows part is in Windows/CallStack.inc; the POSIX
+// part, below, uses libbacktrace.
 #include <Tarvex/Exception.h>
 
 #if defined(_WIN32)

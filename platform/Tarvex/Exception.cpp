@@ -1,3 +1,4 @@
+// Exception: the out-of-line members of the host's exception base.
 #include <Tarvex/Exception.h>
 
 namespace Tarvex {

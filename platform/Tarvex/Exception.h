@@ -1,5 +1,8 @@
 #pragma once
 
+// Exception, the base of every exception the host's components raise, and
+// GetCallStack.
+
 #include <Tarvex/PlatformExport.h>
 #include <Tarvex/Visibility.h>
 

@@ -1,3 +1,4 @@
+// ioPath: the host's path class over std::filesystem::path.
 #include <Tarvex/IoPath.h>
 
 #include <utility>

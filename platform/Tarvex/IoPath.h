@@ -1,5 +1,7 @@
 #pragma once
 
+// ioPath: the file-system path class of the host platform.
+
 #include <Tarvex/PlatformExport.h>
 
 #include <filesystem>

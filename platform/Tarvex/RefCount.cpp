@@ -1,3 +1,4 @@
+// RefCountImpl and the intrusive_ptr hooks of IRefCountable.
 #include <Tarvex/RefCount.h>
 
 namespace Tarvex {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Intrusive reference counting: IRefCountable, RefCountImpl and RefCounted<>,
+// which implements the counting for any interface.
+
 #include <Tarvex/PlatformExport.h>
 #include <Tarvex/Visibility.h>
 

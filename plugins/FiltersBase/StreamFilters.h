@@ -1,5 +1,8 @@
 #pragma once
 
+// Base classes of the sample filters: a filter of each stream kind that keeps
+// its input's format.
+
 #include <Tarvex/Plugin.h>
 
 #include <utility>

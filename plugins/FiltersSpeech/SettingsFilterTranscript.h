@@ -1,5 +1,7 @@
 #pragma once
 
+// SettingsFilterTranscript: the settings class of the sample transcript filter.
+
 #include <Tarvex/Proc/Settings.h>
 #include <Tarvex/Visibility.h>
 

@@ -1,3 +1,4 @@
+// The raisers of the exception tests and what each one must raise.
 #include "exceptions/Raisers.h"
 #include "exceptions/RaisingLibrary.h"
 
@@ -6,7 +7,7 @@
 
 #include <Tarvex/Proc/IFilterFactory.h>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 // Names with blanks show that nothing is trimmed or quoted.
@@ -47,4 +48,4 @@ const std::array<Raiser, 4> kRaisers{{
     {"FilterRaiseInLibrary", RaiseInLibrary, false, kLoadDescription, "exceptions/RaisingLibrary.cpp", "RaiseFilterException", kFilterType},
 }};
 
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

@@ -1,9 +1,11 @@
 #pragma once
 
+// The table of ways to raise that the exception tests run through.
+
 #include <array>
 #include <ostream>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 
 // One way of raising an exception of the family, inside the test program or
 // inside the shared test library, with what the raised object must carry.
@@ -24,4 +26,4 @@ inline void PrintTo(const Raiser& raiser, std::ostream* out)
 
 extern const std::array<Raiser, 4> kRaisers;
 
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

@@ -1,3 +1,4 @@
+// A shared library, built like the module, that raises on request.
 #include "exceptions/RaisingLibrary.h"
 
 #include "Proc/Filters/Exceptions/Raise.h"
@@ -5,7 +6,7 @@
 
 #include <Tarvex/Proc/IFilterFactory.h>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 
 void LookUpInEmptyRegistry(const std::string& displayName, const std::string& implName)
 {
@@ -17,4 +18,4 @@ void RaiseFilterException(const std::string& description)
     TARVEX_RAISE(Proc::FilterException, description);
 }
 
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

@@ -5,7 +5,7 @@
 
 #include <typeinfo>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 // The fixtures' two formatters tell themselves apart by their channel count.
@@ -70,4 +70,4 @@ TEST(AlgorithmFactoryTest, AnAsynchronousRegistrationIsSeenOnceItHasRun)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 using Core::Details::PluginState;
@@ -70,4 +70,4 @@ TEST(AsyncLoadTest, CreationsRacingWithRegistrationsSeeCompleteEntries)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

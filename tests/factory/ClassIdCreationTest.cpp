@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 using Created = boost::intrusive_ptr<const IRefCountable>;
@@ -173,4 +173,4 @@ TEST_F(ClassIdTest, AudioVolumeWithoutItsClassIdRaisesTheClassIdFailure)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

@@ -18,10 +18,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 
 using namespace Proc;
-using namespace Fixture;
 using Core::PluginLoader;
 
 inline PluginLoader& CoreLoader()
@@ -145,4 +144,4 @@ Raised RaisedBy(Call&& call)
     return {};
 }
 
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

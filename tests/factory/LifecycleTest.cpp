@@ -2,7 +2,7 @@
 
 #include "FactoryTestSupport.h"
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 TEST(PluginListTest, EachFactoryReturnsItsFixedListAnew)
@@ -57,4 +57,4 @@ TEST(LifecycleTest, DestructionReleasesTheCollaboratorsOnceAfterTheRegistries)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

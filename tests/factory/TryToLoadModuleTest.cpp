@@ -2,7 +2,7 @@
 
 #include "FactoryTestSupport.h"
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 using Mode = PluginLoader::LoadMode;
@@ -13,18 +13,18 @@ std::string NameOf(Mode mode)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing
 
 namespace Tarvex::Core {
 
 void PrintTo(PluginLoader::LoadMode mode, std::ostream* out)
 {
-    *out << FactoryTest::NameOf(mode);
+    *out << Testing::NameOf(mode);
 }
 
 } // namespace Tarvex::Core
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 class TryToLoadModuleTest : public testing::TestWithParam<Mode> {
@@ -67,4 +67,4 @@ INSTANTIATE_TEST_SUITE_P(BothModes, TryToLoadModuleTest, testing::Values(Mode::S
                          [](const testing::TestParamInfo<Mode>& info) { return NameOf(info.param); });
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

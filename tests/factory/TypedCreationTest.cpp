@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace Tarvex::FactoryTest {
+namespace Tarvex::Testing {
 namespace {
 
 // What a creator can receive.
@@ -69,8 +69,8 @@ const std::vector<Operation>& Operations()
 
 std::string DisplayNameOf(std::string_view kind)
 {
-    const auto& names = Test::kKindDisplayNames;
-    const auto found = std::find_if(names.begin(), names.end(), [&](const Test::KindDisplayName& entry) { return entry.kind == kind; });
+    const auto& names = kKindDisplayNames;
+    const auto found = std::find_if(names.begin(), names.end(), [&](const KindDisplayName& entry) { return entry.kind == kind; });
     return found == names.end() ? "<unknown kind>" : std::string(found->displayName);
 }
 
@@ -208,4 +208,4 @@ TEST_F(TypedCreationCornerTest, CreatorsCallingBackIntoTheFactoryComplete)
 }
 
 } // namespace
-} // namespace Tarvex::FactoryTest
+} // namespace Tarvex::Testing

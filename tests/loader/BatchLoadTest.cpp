@@ -1,6 +1,8 @@
+// Loading batches: synchronous and asynchronous LoadPlugins, disabled names,
+// pending loads and the load callback.
 #include "LoaderFixture.h"
 
-#include "plugins/SlowGate.h"
+#include "loader/fixtures/SlowGate.h"
 
 #include <gmock/gmock.h>
 

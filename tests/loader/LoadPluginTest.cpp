@@ -1,3 +1,4 @@
+// LoadPlugin on one module: each outcome, its log lines and its description.
 #include "LoaderFixture.h"
 
 #include <gmock/gmock.h>

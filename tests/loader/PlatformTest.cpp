@@ -1,3 +1,5 @@
+// The platform layer under the loader: module file names, the default folder
+// and the configuration from the environment.
 #include "LoaderFixture.h"
 
 #include <gmock/gmock.h>

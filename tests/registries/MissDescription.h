@@ -1,5 +1,7 @@
 #pragma once
 
+// MissDescription: the description of the exception Get raises.
+
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,7 @@
 
 #include <string>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 
 // The description of the AlgorithmException that Get raises for implName.
 template <class Creator>
@@ -24,4 +26,4 @@ std::string MissDescription(const Proc::CreatorList<Creator>& registry, const st
     return {};
 }
 
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

@@ -1,10 +1,13 @@
 #pragma once
 
+// The display name of every typed kind, written out by hand so that the tests
+// check the module's list.
+
 #include <array>
 #include <ostream>
 #include <string_view>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 
 // A typed filter kind and the name its lookup failures use for it.
 struct KindDisplayName {
@@ -48,4 +51,4 @@ inline constexpr std::array<KindDisplayName, 25> kKindDisplayNames{{
     {"LosslessDetector", "LosslessDetector"},
 }};
 
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

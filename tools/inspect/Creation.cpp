@@ -1,3 +1,4 @@
+// The inspector's default creations through a real filter factory.
 #include "Creation.h"
 
 #include "Failure.h"

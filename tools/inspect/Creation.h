@@ -1,5 +1,7 @@
 #pragma once
 
+// Which default creations the inspector tries, and how it runs them.
+
 #include "Isolation.h"
 #include "Report.h"
 

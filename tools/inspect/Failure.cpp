@@ -1,3 +1,4 @@
+// Describes the exception being handled for the inspector's report.
 #include "Failure.h"
 
 #include "Proc/Filters/Exceptions/Exceptions.h"

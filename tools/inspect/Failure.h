@@ -1,5 +1,7 @@
 #pragma once
 
+// Failure: an exception as the inspector reports it.
+
 #include <string>
 
 namespace Tarvex::Inspect {

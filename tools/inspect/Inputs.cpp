@@ -1,3 +1,4 @@
+// The inspector's minimal streams and host objects.
 #include "Inputs.h"
 
 namespace Tarvex::Inspect {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Inputs: the objects the inspector hands to creations in place of a host's.
+
 #include <Tarvex/Proc/IFilterFactory.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Inspection of modules: each entry point loaded through the inspector's own
+// loader group, with what it registered.
 #include "Inspection.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"

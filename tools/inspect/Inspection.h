@@ -1,5 +1,7 @@
 #pragma once
 
+// The inspection of one module's entry point, and the jobs the inspector runs.
+
 #include "Isolation.h"
 #include "Recorder.h"
 #include "Report.h"

@@ -1,3 +1,5 @@
+// Isolated runs: each in a child process, reporting over a pipe, so that a
+// crash is reported and the others still run.
 #include "Isolation.h"
 
 #include "Failure.h"

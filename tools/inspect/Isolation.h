@@ -1,5 +1,7 @@
 #pragma once
 
+// Isolated runs and the channel they report through.
+
 #include <boost/json/value.hpp>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Parses the inspector's command line.
 #include "Options.h"
 
 #include <boost/algorithm/string/classification.hpp>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Options: the inspector's command line.
+
 #include <optional>
 #include <stdexcept>
 #include <string>

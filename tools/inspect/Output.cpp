@@ -1,3 +1,4 @@
+// The inspector's report as text and as JSON.
 #include "Output.h"
 
 #include <Tarvex/Proc/Config.h>

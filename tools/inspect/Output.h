@@ -1,5 +1,7 @@
 #pragma once
 
+// Printing of the inspector's report.
+
 #include "Report.h"
 
 #include <ostream>

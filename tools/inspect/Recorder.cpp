@@ -1,3 +1,4 @@
+// Recorder: records each registration a module makes.
 #include "Recorder.h"
 
 namespace Tarvex::Inspect {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Recorder: the registrator the inspector hands to entry points.
+
 #include "Report.h"
 
 #include <Tarvex/Proc/IFilterFactory.h>

@@ -1,3 +1,5 @@
+// Report: whether a run failed, and the JSON form in which reports travel
+// and are printed.
 #include "Report.h"
 
 #include <boost/json.hpp>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Report: modules, their registrations and the creations, as the inspector
+// found them.
+
 #include <boost/json/fwd.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>

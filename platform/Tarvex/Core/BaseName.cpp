@@ -1,3 +1,5 @@
+// CheckBaseName: refuses a module name that could reach outside the plugin
+// folder, saying why.
 #include <Tarvex/Core/BaseName.h>
 
 #include <boost/algorithm/string/replace.hpp>

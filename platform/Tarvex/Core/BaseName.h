@@ -1,5 +1,7 @@
 #pragma once
 
+// CheckBaseName: the test every module name passes before it becomes a file name.
+
 #include <string>
 
 namespace Tarvex::Core {

@@ -1,3 +1,5 @@
+// DyLib: opens one shared library and finds its symbols, through dlopen on
+// POSIX and LoadLibrary on Windows.
 #include <Tarvex/Core/DyLib.h>
 
 #if defined(_WIN32)

@@ -1,5 +1,7 @@
 #pragma once
 
+// DyLib: a wrapper of one opened shared library.
+
 #include <Tarvex/IoPath.h>
 #include <Tarvex/PlatformExport.h>
 

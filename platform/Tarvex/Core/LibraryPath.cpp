@@ -1,3 +1,5 @@
+// GetLibraryPath and GetPlatformModuleName: the default plugin folder and the
+// file name of a module on this platform.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
 

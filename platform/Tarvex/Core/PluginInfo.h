@@ -1,5 +1,8 @@
 #pragma once
 
+// The records of plugin loads: the outcome of one load and what the load
+// callback is told about it.
+
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -1,3 +1,5 @@
+// PluginLoader: the loader instances, their configuration from the
+// environment and the host, and the collection of pending loads.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// PluginLoader: the process-wide loader service, one per group, that loads
+// plugin modules and records how each load went.
+
 #include <Tarvex/Core/PluginInfo.h>
 #include <Tarvex/IoPath.h>
 #include <Tarvex/PlatformExport.h>
@@ -62,7 +65,8 @@ public:
     // Loads every listed module that is not disabled and calls its entry point
     // with the registrator. keepAlive, when set, is held by every load of the
     // batch until that load has finished, so that the object behind the
-    // registrator outlives asynchronous loads. Defined by the module.
+    // registrator outlives asynchronous loads. Defined in the module, in
+    // src/Core/PluginLoader/PluginLoaderImpl.h, which its callers include.
     template <class T>
     void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                      boost::intrusive_ptr<const IRefCountable> keepAlive = {});
@@ -88,12 +92,16 @@ private:
 
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
 
+    // Fixed names: the loader's state as the module's loading templates
+    // (PluginLoaderImpl.h) know it. loadMode holds a LoadMode value.
     ioPath pluginDir;
-    std::int32_t loadMode = 1;
+    std::int32_t loadMode = static_cast<std::int32_t>(LoadMode::Synchronous);
     LoadCallback loadCallback;
     mutable std::mutex loaderMutex;
     std::unordered_map<std::string, Details::PluginInfo> loadedPlugins;
     std::unordered_map<std::string, std::future<Details::PluginInfo>> pendingLoads;
+
+    // The loader's own state, guarded by loaderMutex.
     std::vector<std::string> m_disabledPlugins;
     std::unordered_map<std::string, Attempt> m_attempts;
     // Names whose pending load a GetPluginState call is waiting for; other

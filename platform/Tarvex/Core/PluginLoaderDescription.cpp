@@ -1,3 +1,5 @@
+// PluginLoader::GetErrorDescription: why a load failed, in words a host
+// developer can act on.
 #include <Tarvex/Core/DyLib.h>
 #include <Tarvex/Core/PluginLoader.h>
 

@@ -1,3 +1,4 @@
+// The values of the names every client and plugin shares.
 #include <Tarvex/Proc/Config.h>
 
 namespace Tarvex::Proc {

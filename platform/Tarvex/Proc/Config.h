@@ -1,5 +1,8 @@
 #pragma once
 
+// Names every client and plugin shares: ImplNames::DEFAULT and the loader
+// group of the filter factory.
+
 #include <Tarvex/PlatformExport.h>
 
 #include <string>

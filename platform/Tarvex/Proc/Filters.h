@@ -1,5 +1,7 @@
 #pragma once
 
+// The result interfaces of the typed filter kinds.
+
 #include <Tarvex/Proc/Media.h>
 
 namespace Tarvex::Proc {

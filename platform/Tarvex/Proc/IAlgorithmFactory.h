@@ -1,5 +1,8 @@
 #pragma once
 
+// The algorithm factory's interfaces: the factory clients use and the
+// registrator its plugin module registers through.
+
 #include <Tarvex/Proc/Media.h>
 
 #include <boost/intrusive_ptr.hpp>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The filter factory's interfaces: creator types, the factory clients use and
+// the registrator plugin modules register through. Their virtual-function
+// order is part of the plugin ABI.
+
 #include <Tarvex/Proc/Filters.h>
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 #include <Tarvex/Proc/Media.h>

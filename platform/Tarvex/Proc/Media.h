@@ -1,5 +1,8 @@
 #pragma once
 
+// The media stream interfaces and formats that filters consume and produce,
+// and the host objects handed to creators.
+
 #include <Tarvex/RefCount.h>
 #include <Tarvex/Visibility.h>
 

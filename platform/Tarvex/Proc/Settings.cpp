@@ -1,3 +1,4 @@
+// The out-of-line members of the settings classes.
 #include <Tarvex/Proc/Settings.h>
 
 namespace Tarvex::Proc {

@@ -1,5 +1,7 @@
 #pragma once
 
+// SettingsFilter, the base of filter settings, and the audio-volume settings.
+
 #include <Tarvex/PlatformExport.h>
 
 #include <string>

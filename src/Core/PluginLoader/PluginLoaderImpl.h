@@ -4,7 +4,9 @@
 // thread (Load) or one task per module (AsyncLoad), and the loader's
 // LoadPlugins. Every log line is written from this file.
 
-#include "Core/PluginLoader/Utils.h"
+#include "Core/PluginLoader/Join.h"
+#include "Core/PluginLoader/ScopedLogLine.h"
+#include "Core/PluginLoader/ScopedTimer.h"
 
 #include <Tarvex/Core/DyLib.h>
 #include <Tarvex/Core/PluginLoader.h>
@@ -132,19 +134,20 @@ void PluginLoader::LoadPlugins(const std::vector<std::string>& plugins, const st
     // The batch works on a copy of the configuration, so that the host may
     // change it while loads run.
     ioPath dir;
-    std::int32_t mode = 0;
+    LoadMode mode = LoadMode::Synchronous;
     LoadCallback callback;
     {
         const std::lock_guard lock(loaderMutex);
         dir = pluginDir;
-        mode = loadMode;
+        mode = static_cast<LoadMode>(loadMode);
         callback = loadCallback;
         for (const std::string& name : enabled) {
             m_attempts[name] = Attempt{dir, entryPoint};
         }
     }
 
-    if (mode != 0) {
+    // Every value but Asynchronous loads on the calling thread.
+    if (mode != LoadMode::Asynchronous) {
         Details::Load<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, loaderMutex);
     } else {
         Details::AsyncLoad<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive);

@@ -1,5 +1,7 @@
 #pragma once
 
+// AttachCallStack: adds the raising thread's stack to an exception of the family.
+
 #include "Proc/Filters/Exceptions/Exceptions.h"
 
 namespace Tarvex::Proc {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The module's exception family (ProcException, FilterException,
+// AlgorithmException) and the keys of its two texts.
+
 #include <Tarvex/Exception.h>
 #include <Tarvex/Visibility.h>
 

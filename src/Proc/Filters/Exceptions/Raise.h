@@ -1,5 +1,8 @@
 #pragma once
 
+// TARVEX_RAISE, the one way the module raises: description, call stack and
+// throw location.
+
 #include "Proc/Filters/Exceptions/AttachCallStack.h"
 
 #include <boost/assert/source_location.hpp>

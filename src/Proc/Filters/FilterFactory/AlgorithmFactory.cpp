@@ -1,3 +1,4 @@
+// AlgorithmFactory: its creation and plugin loading, and its one creator slot.
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// AlgorithmFactory: builds audio formatters with the creator its plugin
+// module registered.
+
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 #include <Tarvex/RefCount.h>

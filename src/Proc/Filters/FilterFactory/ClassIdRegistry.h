@@ -1,5 +1,7 @@
 #pragma once
 
+// ClassIdRegistry: the creators of one media kind by settings class id.
+
 #include <map>
 #include <string>
 #include <utility>

@@ -1,3 +1,5 @@
+// FilterFactory: its creation and plugin loading, TryToLoadModule, and the
+// creations by settings class id.
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"

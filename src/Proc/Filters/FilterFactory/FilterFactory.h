@@ -1,5 +1,8 @@
 #pragma once
 
+// FilterFactory, which builds filters with the creators its plugin modules
+// registered, and Get, the typed lookup that raises on a miss.
+
 #include "Proc/Filters/Exceptions/Raise.h"
 #include "Proc/Filters/FilterFactory/ClassIdRegistry.h"
 

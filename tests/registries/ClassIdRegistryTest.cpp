@@ -1,3 +1,5 @@
+// Class-id registries: one type per media kind, lookup by class id then by
+// implementation name.
 #include "registries/MissDescription.h"
 
 #include "Proc/Filters/FilterFactory/ClassIdRegistry.h"
@@ -14,7 +16,7 @@
 #include <string>
 #include <type_traits>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
@@ -101,4 +103,4 @@ TEST(ClassIdRegistryTest, EmptyCreatorIsFoundAndFailsWhenCalled)
 }
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

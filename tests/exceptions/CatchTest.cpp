@@ -1,3 +1,5 @@
+// Which handlers catch each raised exception, in this program and across a
+// library boundary.
 #include "exceptions/Raisers.h"
 
 #include "Proc/Filters/Exceptions/Exceptions.h"
@@ -12,7 +14,7 @@
 #include <string>
 #include <tuple>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using Proc::AlgorithmException;
@@ -70,4 +72,4 @@ INSTANTIATE_TEST_SUITE_P(Raisers, CatchTest, testing::Combine(testing::ValuesIn(
                          });
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

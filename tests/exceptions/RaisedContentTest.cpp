@@ -1,3 +1,5 @@
+// What a raised exception carries: description, call stack, throw location
+// and dynamic type.
 #include "exceptions/Raisers.h"
 
 #include "Proc/Filters/Exceptions/Exceptions.h"
@@ -12,7 +14,7 @@
 #include <exception>
 #include <string>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using Proc::AlgorithmException;
@@ -113,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(Raisers, RaisedContentTest, testing::ValuesIn(kRaisers)
                          [](const testing::TestParamInfo<Raiser>& info) { return info.param.name; });
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

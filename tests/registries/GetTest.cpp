@@ -1,3 +1,5 @@
+// Get on a typed registry: the ImplNames::DEFAULT rule, first-registered
+// wins, and the miss description.
 #include "registries/MissDescription.h"
 #include "support/DisplayNames.h"
 
@@ -9,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using Proc::CreatorList;
@@ -97,4 +99,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DisplayNameTest, testing::ValuesIn(kKindDisplayN
                          [](const testing::TestParamInfo<KindDisplayName>& info) { return std::string(info.param.kind); });
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing

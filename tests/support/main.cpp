@@ -1,3 +1,5 @@
+// The main of every test program: GoogleTest and the glog set-up of
+// InitTestLogging.
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

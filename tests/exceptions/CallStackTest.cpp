@@ -1,3 +1,5 @@
+// GetCallStack: frames in order with their names, hidden functions, other
+// threads and modules opened later.
 #include "support/Rendezvous.h"
 
 #include <Tarvex/Exception.h>
@@ -18,7 +20,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace Tarvex::Test {
+namespace Tarvex::Testing {
 namespace {
 
 using testing::HasSubstr;
@@ -43,14 +45,14 @@ TEST(CallStackTest, NamesTheFramesOfTheCallingThreadInOrder)
 // Each thread captures while the other one is inside its own function, so
 // the two stacks exist at the same time. (The two bodies are alike: the file
 // is built without identical-code folding.)
-BOOST_NOINLINE void CaptureOnFirstThread(Testing::Rendezvous& sync, std::string& stack)
+BOOST_NOINLINE void CaptureOnFirstThread(Rendezvous& sync, std::string& stack)
 {
     sync.ArriveAndWait();
     stack = GetCallStack();
     sync.ArriveAndWait();
 }
 
-BOOST_NOINLINE void CaptureOnSecondThread(Testing::Rendezvous& sync, std::string& stack)
+BOOST_NOINLINE void CaptureOnSecondThread(Rendezvous& sync, std::string& stack)
 {
     sync.ArriveAndWait();
     stack = GetCallStack();
@@ -60,7 +62,7 @@ BOOST_NOINLINE void CaptureOnSecondThread(Testing::Rendezvous& sync, std::string
 // The main thread waits in here while the two threads capture.
 BOOST_NOINLINE void RunBothThreadsFromMainThread(std::string& first, std::string& second)
 {
-    Testing::Rendezvous sync(2);
+    Rendezvous sync(2);
     std::thread firstThread(CaptureOnFirstThread, std::ref(sync), std::ref(first));
     std::thread secondThread(CaptureOnSecondThread, std::ref(sync), std::ref(second));
     firstThread.join();
@@ -124,4 +126,4 @@ TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 }
 
 } // namespace
-} // namespace Tarvex::Test
+} // namespace Tarvex::Testing
