@@ -1,36 +1,49 @@
-// DyLib: opens one shared library and finds its symbols, through dlopen on
-// POSIX and LoadLibrary on Windows.
+// DyLib: opens one shared library and finds its symbols. The Windows part is
+// in Windows/DyLib.inc; the POSIX part, dlopen and dlsym, is below.
 #include <Tarvex/Core/DyLib.h>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "Windows/DyLib.inc"
 #else
+
 #include <dlfcn.h>
-#endif
 
 namespace Tarvex::Core {
 namespace {
 
-#if defined(_WIN32)
-std::string LastError()
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        GetLastError(), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message(text, length);
-    LocalFree(text);
-    return message;
-}
-#else
 // dlerror's text is per thread and cleared by reading it.
 std::string LastError()
 {
     const char* text = dlerror();
     return text ? text : "unknown error";
 }
-#endif
+
+void* OpenLibrary(const ioPath& file, std::string& error)
+{
+    void* library = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
+    error = library ? std::string() : LastError();
+    return library;
+}
+
+void* FindSymbol(void* library, const std::string& name, std::string& error)
+{
+    dlerror();
+    void* address = dlsym(library, name.c_str());
+    error = address ? std::string() : LastError();
+    return address;
+}
+
+void CloseLibrary(void* library)
+{
+    dlclose(library);
+}
 
 } // namespace
+} // namespace Tarvex::Core
+
+#endif
+
+namespace Tarvex::Core {
 
 DyLib::~DyLib()
 {
@@ -40,12 +53,7 @@ DyLib::~DyLib()
 bool DyLib::Open(const ioPath& file)
 {
     Close();
-#if defined(_WIN32)
-    m_handle = LoadLibraryW(file.native().c_str());
-#else
-    m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    m_error = m_handle ? std::string() : LastError();
+    m_handle = OpenLibrary(file, m_error);
     return m_handle != nullptr;
 }
 
@@ -55,14 +63,7 @@ void* DyLib::GetProc(const std::string& name)
         m_error = "no library is open";
         return nullptr;
     }
-#if defined(_WIN32)
-    void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name.c_str()));
-#else
-    dlerror();
-    void* address = dlsym(m_handle, name.c_str());
-#endif
-    m_error = address ? std::string() : LastError();
-    return address;
+    return FindSymbol(m_handle, name, m_error);
 }
 
 std::string DyLib::GetErrorDescription() const
@@ -80,11 +81,7 @@ void DyLib::Close()
     if (!m_handle) {
         return;
     }
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(m_handle));
-#else
-    dlclose(m_handle);
-#endif
+    CloseLibrary(m_handle);
     m_handle = nullptr;
 }
 
