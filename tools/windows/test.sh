@@ -21,7 +21,7 @@ wine64=$(sed -n 's/^TARVEX_WINE64:FILEPATH=//p' "$build_dir/CMakeCache.txt")
 wineserver=$(dirname "$wine64")/wineserver
 "$wineserver" -k 2>/dev/null && "$wineserver" -w || true
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p
+"$wineserver" -p </dev/null >/dev/null 2>&1
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$build_dir/wine-run" cmd.exe /c exit </dev/null >/dev/null 2>&1
 
