@@ -1,16 +1,37 @@
 #pragma once
 
 // Everything a plugin module needs: the registration interfaces, the filter
-// interfaces, RefCounted for its objects, and the entry-point declarations.
+// interfaces, RefCounted for its objects, the entry-point declarations, and
+// the interface version the module declares.
+#include <Tarvex/InterfaceVersion.h>
 #include <Tarvex/Proc/Config.h>
 #include <Tarvex/Proc/IFilterFactory.h>
 #include <Tarvex/RefCount.h>
+
+#include <cstdint>
 
 #if defined(_WIN32)
 #define TARVEX_PLUGIN_EXPORT extern "C" __declspec(dllexport)
 #else
 #define TARVEX_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
+
+// Emitted in every module that includes this header, though nothing in the
+// module calls it (MSVC emits every exported inline function anyway). A
+// function, not a variable: g++ makes inline variables process-wide unique
+// symbols, which would give every module the first module's value.
+#if defined(_MSC_VER)
+#define TARVEX_PLUGIN_EMIT
+#else
+#define TARVEX_PLUGIN_EMIT __attribute__((used))
+#endif
+
+// The interface version the module was compiled against; the loader refuses
+// the module when it differs from its own.
+TARVEX_PLUGIN_EXPORT TARVEX_PLUGIN_EMIT inline std::uint32_t TarvexPluginInterfaceVersion()
+{
+    return Tarvex::PLUGIN_INTERFACE_VERSION;
+}
 
 // Define either or both in a plugin module:
 //   TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }

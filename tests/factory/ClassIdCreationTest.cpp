@@ -8,8 +8,6 @@
 namespace Tarvex::Testing {
 namespace {
 
-using Created = boost::intrusive_ptr<const IRefCountable>;
-
 struct LongForm {
     const char* operation;
     std::string classId;

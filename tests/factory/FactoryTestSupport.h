@@ -95,6 +95,9 @@ struct Host {
     FilterFactoryPtr Create() const { return FilterFactory::Create(effectFactory, factoryDataVideo, assLibrary); }
 };
 
+// What the tables of creation operations keep of a created filter.
+using Created = boost::intrusive_ptr<const IRefCountable>;
+
 // The record of the fixture creator that made the filter.
 template <class T>
 const ProbeRecord& RecordOf(const boost::intrusive_ptr<T>& filter)

@@ -13,8 +13,6 @@ namespace {
 // What a creator can receive.
 enum class Arg { Video, SecondVideo, Audio, Subtitle, Raw, Range, EffectFactory, ASSLibrary, Factory, AlgorithmFactory };
 
-using Created = boost::intrusive_ptr<const IRefCountable>;
-
 struct Operation {
     std::string_view kind;
     std::function<Created(IFilterFactory&, const Host&, const std::string& implName)> create;

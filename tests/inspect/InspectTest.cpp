@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace json = boost::json;
-
+namespace Tarvex::Testing {
 namespace {
+
+namespace json = boost::json;
 
 struct Result {
     int status = -1; // exit status, -1 when the inspector itself died
@@ -218,3 +219,4 @@ TEST_P(SamplePlugins, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
 INSTANTIATE_TEST_SUITE_P(Modes, SamplePlugins, ::testing::Values("sync", "async"));
 
 } // namespace
+} // namespace Tarvex::Testing

@@ -1,7 +1,6 @@
 # cmake -P script of the install test; see CMakeLists.txt beside it.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
-set(external "${WORK_DIR}/external")
 
 # run(<output variable> <command>...): fails the test unless the command succeeds.
 function(run output)
@@ -21,32 +20,99 @@ function(expect text pattern)
 endfunction()
 
 run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+set(plugins "${prefix}/lib/tarvex/plugins")
+
+# Before 1.0 a request for an older minor version finds nothing.
+function(compatible requested output)
+  string(REPLACE "." ";" parts "${requested}")
+  list(GET parts 0 PACKAGE_FIND_VERSION_MAJOR)
+  list(GET parts 1 PACKAGE_FIND_VERSION_MINOR)
+  set(PACKAGE_FIND_VERSION "${requested}")
+  include("${prefix}/lib/cmake/TarvexFilterFactory/TarvexFilterFactoryConfigVersion.cmake")
+  set(${output} "${PACKAGE_VERSION_COMPATIBLE}" PARENT_SCOPE)
+endfunction()
+compatible("${VERSION_MAJOR}.${VERSION_MINOR}" same_minor)
+if(NOT same_minor)
+  message(FATAL_ERROR "version ${VERSION_MAJOR}.${VERSION_MINOR} does not find itself")
+endif()
+if(VERSION_MAJOR EQUAL 0 AND VERSION_MINOR GREATER 0)
+  math(EXPR older_minor "${VERSION_MINOR} - 1")
+  compatible("0.${older_minor}" older)
+  if(older)
+    message(FATAL_ERROR "a request for 0.${older_minor} finds version 0.${VERSION_MINOR}")
+  endif()
+endif()
 
 # A sanitized package needs sanitized users.
 set(flags)
+set(sanitize)
 if(SANITIZE)
+  set(sanitize "-fsanitize=${SANITIZE}")
   foreach(variable CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_MODULE_LINKER_FLAGS)
-    list(APPEND flags "-D${variable}=-fsanitize=${SANITIZE}")
+    list(APPEND flags "-D${variable}=${sanitize}")
   endforeach()
 endif()
+
+# Through CMake. The plugin project gives no build type and installs without
+# a prefix: into the package's plugin folder, built for Release.
+run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/host" -B "${WORK_DIR}/host" -G "${GENERATOR}"
+  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release ${flags})
+run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/plugin" -B "${WORK_DIR}/plugin" -G "${GENERATOR}"
+  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" ${flags})
+file(STRINGS "${WORK_DIR}/plugin/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
+expect("${build_type}" "=Release$")
 foreach(project host plugin)
-  run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/${project}" -B "${WORK_DIR}/${project}" -G "${GENERATOR}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release ${flags})
   run(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/${project}")
 endforeach()
-run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin" --prefix "${external}")
+run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
+if(NOT EXISTS "${plugins}/libMyUpscale.so")
+  message(FATAL_ERROR "the plugin was not installed into ${plugins}")
+endif()
 
-set(clean_env "${CMAKE_COMMAND}" -E env --unset=TARVEX_PLUGIN_DIR --unset=TARVEX_DISABLED_PLUGINS --unset=TARVEX_PLUGIN_LOAD_MODE)
+# TZ named: with TZ unset glibc re-reads the zone on every line that glog logs,
+# which ThreadSanitizer reports as a race inside glibc when tasks log.
+set(clean_env "${CMAKE_COMMAND}" -E env --unset=TARVEX_PLUGIN_DIR --unset=TARVEX_DISABLED_PLUGINS --unset=TARVEX_PLUGIN_LOAD_MODE
+  --unset=TARVEX_EXTRA_PLUGINS TZ=:/etc/localtime)
 set(host "${WORK_DIR}/host/example-host")
-
-# The example plugin's folder: the host loads the plugin and creates its filter.
-run(out ${clean_env} "TARVEX_PLUGIN_DIR=${external}/lib/tarvex/plugins" "${host}" upscale)
-expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
-expect("${out_ERR}" "FiltersGpu: resources registration done\\.")
 
 # The installed default folder: the sample plugins, FiltersBase's Resize first.
 run(out ${clean_env} "${host}")
 expect("${out}" "Resize default: 1280x720 -> 1280x720\n")
+
+# The extra module, in both load modes: the filter factory loads it after its
+# list, the algorithm factory skips it.
+foreach(mode sync async)
+  run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale TARVEX_PLUGIN_LOAD_MODE=${mode} "${host}" upscale)
+  expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
+  expect("${out_ERR}" "MyUpscale: resources registration done\\.")
+  expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
+endforeach()
+
+# A bad setting is reported, not an abort.
+execute_process(COMMAND ${clean_env} TARVEX_PLUGIN_LOAD_MODE=bogus "${host}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+expect("${result}" "^1$")
+expect("${err}" "TARVEX_PLUGIN_LOAD_MODE=\"bogus\" is not valid")
+
+# Through pkg-config: the same host and plugin built by hand.
+set(pkg_config "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/lib/pkgconfig" pkg-config)
+run(host_flags ${pkg_config} --cflags --libs tarvex-filter-factory)
+run(plugin_flags ${pkg_config} --cflags --libs tarvex-platform)
+run(plugin_dir ${pkg_config} --variable=plugindir tarvex-platform)
+string(STRIP "${plugin_dir}" plugin_dir)
+file(REAL_PATH "${plugin_dir}" plugin_dir)
+file(REAL_PATH "${plugins}" installed_plugins)
+expect("${plugin_dir}" "^${installed_plugins}$")
+foreach(variable host_flags plugin_flags)
+  string(STRIP "${${variable}}" ${variable})
+  separate_arguments(${variable} UNIX_COMMAND "${${variable}}")
+endforeach()
+set(pkg_plugins "${WORK_DIR}/pkg-plugins")
+file(MAKE_DIRECTORY "${pkg_plugins}")
+run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} "${SOURCE_DIR}/host/host.cpp" ${host_flags} "-Wl,-rpath,${prefix}/lib" -o "${WORK_DIR}/pkg-host")
+run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} -shared -fPIC -fvisibility=hidden "${SOURCE_DIR}/plugin/MyUpscale.cpp" ${plugin_flags}
+  -o "${pkg_plugins}/libMyUpscale.so")
+run(out ${clean_env} "TARVEX_PLUGIN_DIR=${pkg_plugins}" TARVEX_EXTRA_PLUGINS=MyUpscale "${WORK_DIR}/pkg-host" upscale)
+expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
 
 # The installed inspector finds the libraries and the sample plugins on its own.
 run(out ${clean_env} "${prefix}/bin/tarvex-inspect" --create)

@@ -9,7 +9,9 @@
 #include <dlfcn.h>
 #endif
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace Tarvex::Testing {
 namespace {
@@ -91,6 +93,54 @@ TEST_F(LoadPluginTest, AlgorithmModuleRegistersThroughAlgorithmRegistrator)
 {
     ExpectNormalLoad<Proc::IAlgorithmFactoryRegistrator>(Load<Proc::IAlgorithmFactoryRegistrator>("LoaderGood", "AlgorithmRegistrator"));
     EXPECT_THAT(registrator.Registrations(), ElementsAre("AudioFormatter LoaderGood"));
+}
+
+TEST_F(LoadPluginTest, ModuleBuiltWithPluginHeaderDeclaresTheCurrentInterfaceVersion)
+{
+    Core::DyLib library;
+    ASSERT_TRUE(library.Open(FixtureFile("LoaderGood")));
+    void* version = library.GetProc(PLUGIN_INTERFACE_VERSION_SYMBOL);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uint32_t (*)()>(version)(), PLUGIN_INTERFACE_VERSION);
+    library.Detach();
+}
+
+TEST_F(LoadPluginTest, ModuleWithoutAVersionLoadsAsBefore)
+{
+    EXPECT_EQ(Load("LoaderUnversioned").state, PluginState::Loaded);
+    EXPECT_THAT(registrator.Registrations(), ElementsAre("FilterResize LoaderUnversioned"));
+}
+
+TEST_F(LoadPluginTest, ModuleOfAnotherInterfaceVersionIsRefusedBeforeItsEntryPointRuns)
+{
+    const PluginInfo info = Load("LoaderOtherVersion");
+    EXPECT_EQ(info.state, PluginState::LoadFailed);
+    EXPECT_THAT(info.errorDescription, HasSubstr("built against plugin interface version 999, this loader has version " + std::to_string(PLUGIN_INTERFACE_VERSION)));
+    EXPECT_THAT(registrator.Registrations(), IsEmpty());
+    EXPECT_TRUE(callbacks.empty());
+}
+
+// Sleeps in its one registration, so that the entry point takes far longer
+// than opening a small module.
+class SleepingRegistrator : public RecordingRegistrator {
+public:
+    static constexpr auto kSleep = std::chrono::milliseconds(250);
+
+    void RegisterAudioFormatter(const std::string& implName, Proc::AudioFormatterCreator creator) override
+    {
+        std::this_thread::sleep_for(kSleep);
+        RecordingRegistrator::RegisterAudioFormatter(implName, creator);
+    }
+};
+
+TEST_F(LoadPluginTest, RegistrationDurationIsTheEntryPointsAndLoadDurationTheOpenings)
+{
+    SleepingRegistrator sleeping;
+    EXPECT_EQ(LoadPlugin<Proc::IAlgorithmFactoryRegistrator>("LoaderGood", "AlgorithmRegistrator", FixtureDir(), callback, &sleeping).state,
+              PluginState::Loaded);
+    ASSERT_EQ(callbacks.size(), 1u);
+    EXPECT_GE(callbacks[0].registrationDuration, SleepingRegistrator::kSleep);
+    EXPECT_LT(callbacks[0].loadDuration, callbacks[0].registrationDuration);
 }
 
 TEST_F(LoadPluginTest, EmptyCallbackIsSkipped)

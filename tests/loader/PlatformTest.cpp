@@ -41,7 +41,7 @@ public:
     }
     ~LoaderEnvironment()
     {
-        for (const char* variable : {"TARVEX_PLUGIN_DIR", "TARVEX_PLUGIN_LOAD_MODE", "TARVEX_DISABLED_PLUGINS"}) {
+        for (const char* variable : {"TARVEX_PLUGIN_DIR", "TARVEX_PLUGIN_LOAD_MODE", "TARVEX_DISABLED_PLUGINS", "TARVEX_EXTRA_PLUGINS"}) {
             SetVariable(variable, "");
         }
     }
@@ -131,7 +131,8 @@ TEST_P(BadEnvironmentTest, RefusesToCreateTheLoader)
 INSTANTIATE_TEST_SUITE_P(Values, BadEnvironmentTest,
                          testing::Values(BadVariable{"TARVEX_PLUGIN_LOAD_MODE", "fast"}, BadVariable{"TARVEX_PLUGIN_LOAD_MODE", "SYNC"},
                                          BadVariable{"TARVEX_DISABLED_PLUGINS", "LoaderGood,,LoaderGood2"},
-                                         BadVariable{"TARVEX_DISABLED_PLUGINS", "plugins/LoaderGood"}));
+                                         BadVariable{"TARVEX_DISABLED_PLUGINS", "plugins/LoaderGood"},
+                                         BadVariable{"TARVEX_EXTRA_PLUGINS", "LoaderGood,"}, BadVariable{"TARVEX_EXTRA_PLUGINS", ".."}));
 
 TEST(EnvironmentTest, ConfiguresTheLoaderAtItsCreation)
 {
@@ -147,6 +148,30 @@ TEST(EnvironmentTest, ConfiguresTheLoaderAtItsCreation)
     EXPECT_THAT(loader->GetErrorDescription("LoaderGood"), HasSubstr("(Pending)"));
     EXPECT_EQ(loader->GetPluginState("LoaderGood"), PluginState::Loaded);
     EXPECT_THAT(loader->GetErrorDescription("LoaderGood3"), HasSubstr("is disabled"));
+}
+
+TEST(EnvironmentTest, ExtraPluginsAreTrimmedBaseNamesInTheirOrder)
+{
+    const LoaderEnvironment environment("", "", "");
+    SetVariable("TARVEX_EXTRA_PLUGINS", " LoaderGood3,LoaderGood ");
+    EXPECT_THAT(PluginLoader::Instance(NewGroupName()).GetExtraPlugins(), testing::ElementsAre("LoaderGood3", "LoaderGood"));
+}
+
+// A host that changes its working directory after the loader was created
+// still loads from the folder the relative variable meant.
+TEST(EnvironmentTest, RelativePluginDirIsResolvedWhenRead)
+{
+    const std::filesystem::path start = std::filesystem::current_path();
+    PluginLoader* loader = nullptr;
+    {
+        const LoaderEnvironment environment(std::filesystem::relative(FixtureDir().native(), start).string(), "", "");
+        loader = &PluginLoader::Instance(NewGroupName());
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    RecordingRegistrator registrator;
+    loader->LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
+    std::filesystem::current_path(start);
+    EXPECT_EQ(loader->GetPluginState("LoaderGood"), PluginState::Loaded) << loader->GetErrorDescription("LoaderGood");
 }
 
 TEST(EnvironmentTest, UnsetMeansDefaultFolderAndSynchronousLoading)

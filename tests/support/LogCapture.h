@@ -27,7 +27,7 @@ inline void InitTestLogging(const char* program)
 // Collects the glog lines written while it exists.
 struct LogLine {
     google::LogSeverity severity;
-    std::string file; // as compiled, the full path
+    std::string file; // as compiled: relative to the source tree
     int line;
     std::string text;
 };

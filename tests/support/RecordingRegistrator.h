@@ -21,43 +21,16 @@ public:
         return m_registrations;
     }
 
-#define TARVEX_RECORD_TYPED(Kind)                                                                                                                              \
-    void Register##Kind(const std::string& implName, Proc::Kind##Creator) override { Record(#Kind, implName); }
+#define TARVEX_FILTER_KIND(Kind)                                                                                                                               \
+    void RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator) override { Record("Filter" #Kind, implName); }
+#include <Tarvex/Proc/FilterKinds.def>
+
 #define TARVEX_RECORD_CLASS_ID(Kind)                                                                                                                           \
     void Register##Kind(const std::string& classId, const std::string& implName, Proc::Kind##Creator) override { Record(#Kind, classId + "/" + implName); }
-
-    TARVEX_RECORD_TYPED(FilterResize)
-    TARVEX_RECORD_TYPED(FilterFrameRate)
-    TARVEX_RECORD_TYPED(FilterResample)
-    TARVEX_RECORD_TYPED(FilterAudioHistogram)
-    TARVEX_RECORD_TYPED(FilterAudioMixer)
-    TARVEX_RECORD_TYPED(FilterAudioFormatter)
-    TARVEX_RECORD_TYPED(FilterCutController)
-    TARVEX_RECORD_TYPED(FilterRepeatController)
-    TARVEX_RECORD_TYPED(FilterSubtitleDrawer)
-    TARVEX_RECORD_TYPED(FilterOrphan)
-    TARVEX_RECORD_TYPED(FilterApplyEffectsVideo)
-    TARVEX_RECORD_TYPED(FilterApplyEffectsAudio)
-    TARVEX_RECORD_TYPED(FilterCRCStreamController)
-    TARVEX_RECORD_TYPED(FilterCacheController)
-    TARVEX_RECORD_TYPED(FilterCropDetector)
-    TARVEX_RECORD_TYPED(FilterSeekController)
-    TARVEX_RECORD_TYPED(FilterJoinVideo)
-    TARVEX_RECORD_TYPED(FilterJoinAudio)
-    TARVEX_RECORD_TYPED(FilterJoinRaw)
-    TARVEX_RECORD_TYPED(FilterSmartMapVideo)
-    TARVEX_RECORD_TYPED(FilterSmartMapAudio)
-    TARVEX_RECORD_TYPED(FilterRepeatVideo)
-    TARVEX_RECORD_TYPED(FilterRepeatAudio)
-    TARVEX_RECORD_TYPED(FilterVolumeDetector)
-    TARVEX_RECORD_TYPED(FilterOverlayStream)
-    TARVEX_RECORD_TYPED(FilterLosslessDetector)
     TARVEX_RECORD_CLASS_ID(FilterAudioEx)
     TARVEX_RECORD_CLASS_ID(FilterVideoEx)
     TARVEX_RECORD_CLASS_ID(FilterSubtitleEx)
     TARVEX_RECORD_CLASS_ID(FilterRawEx)
-
-#undef TARVEX_RECORD_TYPED
 #undef TARVEX_RECORD_CLASS_ID
 
     void RegisterAudioFormatter(const std::string& implName, Proc::AudioFormatterCreator) override { Record("AudioFormatter", implName); }

@@ -1,6 +1,8 @@
 // Recorder: records each registration a module makes.
 #include "Recorder.h"
 
+#include <type_traits>
+
 namespace Tarvex::Inspect {
 
 std::vector<Registration> Recorder::Registrations() const
@@ -21,55 +23,31 @@ void Recorder::Record(Registration registration)
     m_registrations.push_back(std::move(registration));
 }
 
-// The kind is named after the registration operation, so a name can never
-// drift from the operation it stands for.
-#define TARVEX_RECORD_TYPED(Kind)                                                                                                                    \
-    void Recorder::RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator)                                                   \
-    {                                                                                                                                                \
-        Record({.registry = "typed", .kind = #Kind, .implName = implName});                                                                                                      \
-    }
-
-TARVEX_RECORD_TYPED(Resize)
-TARVEX_RECORD_TYPED(FrameRate)
-TARVEX_RECORD_TYPED(Resample)
-TARVEX_RECORD_TYPED(AudioHistogram)
-TARVEX_RECORD_TYPED(AudioMixer)
-TARVEX_RECORD_TYPED(AudioFormatter)
-TARVEX_RECORD_TYPED(CutController)
-TARVEX_RECORD_TYPED(RepeatController)
-TARVEX_RECORD_TYPED(SubtitleDrawer)
-TARVEX_RECORD_TYPED(ApplyEffectsVideo)
-TARVEX_RECORD_TYPED(ApplyEffectsAudio)
-TARVEX_RECORD_TYPED(CRCStreamController)
-TARVEX_RECORD_TYPED(CacheController)
-TARVEX_RECORD_TYPED(CropDetector)
-TARVEX_RECORD_TYPED(SeekController)
-TARVEX_RECORD_TYPED(JoinVideo)
-TARVEX_RECORD_TYPED(JoinAudio)
-TARVEX_RECORD_TYPED(JoinRaw)
-TARVEX_RECORD_TYPED(SmartMapVideo)
-TARVEX_RECORD_TYPED(SmartMapAudio)
-TARVEX_RECORD_TYPED(RepeatVideo)
-TARVEX_RECORD_TYPED(RepeatAudio)
-TARVEX_RECORD_TYPED(VolumeDetector)
-TARVEX_RECORD_TYPED(OverlayStream)
-TARVEX_RECORD_TYPED(LosslessDetector)
-
-#undef TARVEX_RECORD_TYPED
-
-void Recorder::RegisterFilterOrphan(const std::string& implName, Proc::FilterOrphanCreator creator)
+template <class Creator>
+void Recorder::RecordTyped(const char* kind, const std::string& implName, Creator creator)
 {
-    Record({.registry = "typed", .kind = "Orphan", .implName = implName});
-    const std::lock_guard lock(m_mutex);
-    if (!m_firstOrphanCreator) {
-        m_firstOrphanCreator = creator;
+    Record({.registry = "typed", .kind = kind, .implName = implName});
+    if constexpr (std::is_same_v<Creator, Proc::FilterOrphanCreator>) {
+        const std::lock_guard lock(m_mutex);
+        if (!m_firstOrphanCreator) {
+            m_firstOrphanCreator = creator;
+        }
     }
 }
+
+// The kind is named after the registration operation, so a name can never
+// drift from the operation it stands for.
+#define TARVEX_FILTER_KIND(Kind)                                                                      \
+    void Recorder::RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator creator) \
+    {                                                                                                 \
+        RecordTyped(#Kind, implName, creator);                                                        \
+    }
+#include <Tarvex/Proc/FilterKinds.def>
 
 #define TARVEX_RECORD_CLASS_ID(Kind)                                                                                                                 \
     void Recorder::RegisterFilter##Kind(const std::string& classId, const std::string& implName, Proc::Filter##Kind##Creator)                       \
     {                                                                                                                                                \
-        Record({.registry = "classId", .kind = #Kind, .classId = classId, .implName = implName});                                                                                               \
+        Record({.registry = "classId", .kind = #Kind, .classId = classId, .implName = implName});                                \
     }
 
 TARVEX_RECORD_CLASS_ID(AudioEx)

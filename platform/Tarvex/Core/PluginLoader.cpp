@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +49,7 @@ std::int32_t ParseLoadMode(const std::string& value)
     RaiseBadValue("TARVEX_PLUGIN_LOAD_MODE", value, "expected sync or async");
 }
 
-std::vector<std::string> ParseDisabledPlugins(const std::string& value)
+std::vector<std::string> ParseModuleNames(const char* variable, const std::string& value)
 {
     std::vector<std::string> names;
     boost::algorithm::split(names, value, boost::algorithm::is_any_of(","));
@@ -57,7 +58,7 @@ std::vector<std::string> ParseDisabledPlugins(const std::string& value)
         try {
             CheckBaseName(name);
         } catch (const std::invalid_argument& error) {
-            RaiseBadValue("TARVEX_DISABLED_PLUGINS", value, std::string("expected comma-separated module base names; ") + error.what());
+            RaiseBadValue(variable, value, std::string("expected comma-separated module base names; ") + error.what());
         }
     }
     return names;
@@ -81,13 +82,18 @@ PluginLoader& PluginLoader::Instance(const std::string& group)
 PluginLoader::PluginLoader()
 {
     if (const auto dir = ReadVariable("TARVEX_PLUGIN_DIR")) {
-        pluginDir = ioPath(*dir);
+        // Read once, so a host that changes its working directory later keeps
+        // loading from the same folder.
+        pluginDir = ioPath(std::filesystem::absolute(*dir));
     }
     if (const auto mode = ReadVariable("TARVEX_PLUGIN_LOAD_MODE")) {
         loadMode = ParseLoadMode(*mode);
     }
     if (const auto disabled = ReadVariable("TARVEX_DISABLED_PLUGINS")) {
-        m_disabledPlugins = ParseDisabledPlugins(*disabled);
+        m_disabledPlugins = ParseModuleNames("TARVEX_DISABLED_PLUGINS", *disabled);
+    }
+    if (const auto extra = ReadVariable("TARVEX_EXTRA_PLUGINS")) {
+        m_extraPlugins = ParseModuleNames("TARVEX_EXTRA_PLUGINS", *extra);
     }
 }
 
@@ -113,6 +119,18 @@ void PluginLoader::SetDisabledPlugins(std::vector<std::string> names)
 {
     const std::lock_guard lock(loaderMutex);
     m_disabledPlugins = std::move(names);
+}
+
+void PluginLoader::SetExtraPlugins(std::vector<std::string> names)
+{
+    const std::lock_guard lock(loaderMutex);
+    m_extraPlugins = std::move(names);
+}
+
+std::vector<std::string> PluginLoader::GetExtraPlugins() const
+{
+    const std::lock_guard lock(loaderMutex);
+    return m_extraPlugins;
 }
 
 std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::string>& plugins) const

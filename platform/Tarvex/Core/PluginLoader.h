@@ -50,10 +50,11 @@ public:
     };
 
     // The group's loader, configured from the environment when first asked
-    // for: TARVEX_PLUGIN_DIR, TARVEX_PLUGIN_LOAD_MODE (sync|async),
-    // TARVEX_DISABLED_PLUGINS (comma-separated base names). An unset or empty
-    // variable keeps the default; a bad value throws std::invalid_argument
-    // naming the variable, and the loader is not created.
+    // for: TARVEX_PLUGIN_DIR (a relative folder is made absolute against the
+    // working directory of that moment), TARVEX_PLUGIN_LOAD_MODE (sync|async),
+    // TARVEX_DISABLED_PLUGINS and TARVEX_EXTRA_PLUGINS (comma-separated base
+    // names). An unset or empty variable keeps the default; a bad value throws
+    // std::invalid_argument naming the variable, and the loader is not created.
     static PluginLoader& Instance(const std::string& group);
 
     // Configuration by the host; takes effect for the next LoadPlugins.
@@ -61,6 +62,13 @@ public:
     void SetLoadMode(LoadMode mode);
     void SetLoadCallback(LoadCallback callback);
     void SetDisabledPlugins(std::vector<std::string> names);
+    // Modules of one's own: each factory loads them, in this order, after its
+    // fixed list, through LoadPluginsAndExtra. The disabled list applies to
+    // them too. A factory whose entry point an extra module lacks skips it
+    // without recording a failure, unless the module exports no entry point
+    // of any factory.
+    void SetExtraPlugins(std::vector<std::string> names);
+    std::vector<std::string> GetExtraPlugins() const;
 
     // Loads every listed module that is not disabled and calls its entry point
     // with the registrator. keepAlive, when set, is held by every load of the
@@ -70,6 +78,13 @@ public:
     template <class T>
     void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                      boost::intrusive_ptr<const IRefCountable> keepAlive = {});
+    // What a factory loads: LoadPlugins of the list followed by the extra
+    // modules that are not disabled, in one batch, without those that export
+    // only another factory's entry point (each opened on the calling thread
+    // to tell, and skipped with one INFO line). Defined beside LoadPlugins.
+    template <class T>
+    void LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
+                             boost::intrusive_ptr<const IRefCountable> keepAlive = {});
 
     // Outcome of the name's last load. A pending asynchronous load is waited
     // for and recorded first; an exception its load callback threw is
@@ -103,6 +118,7 @@ private:
 
     // The loader's own state, guarded by loaderMutex.
     std::vector<std::string> m_disabledPlugins;
+    std::vector<std::string> m_extraPlugins;
     std::unordered_map<std::string, Attempt> m_attempts;
     // Names whose pending load a GetPluginState call is waiting for; other
     // callers asking about such a name wait for that outcome.

@@ -10,13 +10,17 @@
 
 #include <Tarvex/Core/DyLib.h>
 #include <Tarvex/Core/PluginLoader.h>
+#include <Tarvex/InterfaceVersion.h>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace Tarvex::Core::Details {
 
@@ -24,8 +28,40 @@ using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
 
+// The module file of a name: in the plugin folder, else in the default folder.
+inline ioPath ModuleFile(const ioPath& pluginDir, const std::string& name)
+{
+    const ioPath folder = pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir;
+    return folder / GetPlatformModuleName(ioPath(name));
+}
+
+// The entry points of the two factories.
+inline const std::vector<std::string> FACTORY_ENTRY_POINTS = {"FilterRegistrator", "AlgorithmRegistrator"};
+
+// True when the module opens, lacks the entry point and exports another
+// factory's: a module for that factory only. Anything else, a failure to open
+// included, is false and left to the load to report. Never throws.
+inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& name, const std::string& entryPoint) noexcept
+{
+    try {
+        DyLib library;
+        if (!library.Open(ModuleFile(pluginDir, name))) {
+            return false;
+        }
+        const bool other = !library.GetProc(entryPoint) && std::any_of(FACTORY_ENTRY_POINTS.begin(), FACTORY_ENTRY_POINTS.end(), [&](const std::string& point) {
+            return point != entryPoint && library.GetProc(point);
+        });
+        // Stays loaded, as every module that opened does.
+        library.Detach();
+        return other;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Address of the entry point in the module file, or null. A library that
-// opened stays loaded, even without the entry point.
+// opened stays loaded, even without the entry point. Throws for a module that
+// declares another interface version.
 inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
 {
     DyLib library;
@@ -36,8 +72,12 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
     void* address = library.GetProc(entryPoint);
     if (!address) {
         LOG(INFO) << "ErrorDescription: " << library.GetErrorDescription();
+        library.Detach();
+        return nullptr;
     }
+    void* version = library.GetProc(PLUGIN_INTERFACE_VERSION_SYMBOL);
     library.Detach();
+    CheckInterfaceVersion(version);
     return address;
 }
 
@@ -55,8 +95,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         line.Stream() << name << " loading";
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
-        const ioPath folder = pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir;
-        address = GetEntryPoint(folder / GetPlatformModuleName(ioPath(name)), entryPoint);
+        address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint);
         if (!address) {
             line.Stream() << " failed ";
             return PluginInfo{PluginState::LoadFailed, {}};
@@ -152,6 +191,28 @@ void PluginLoader::LoadPlugins(const std::vector<std::string>& plugins, const st
     } else {
         Details::AsyncLoad<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive);
     }
+}
+
+template <class T>
+void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
+                                       boost::intrusive_ptr<const IRefCountable> keepAlive)
+{
+    ioPath dir;
+    {
+        const std::lock_guard lock(loaderMutex);
+        dir = pluginDir;
+    }
+    // An extra module is opened here, on the calling thread, to see whether it
+    // is meant for this factory; a disabled one is never opened.
+    std::vector<std::string> batch = plugins;
+    for (const std::string& name : ExcludeDisabled(GetExtraPlugins())) {
+        if (Details::IsOtherFactorysModule(dir, name, entryPoint)) {
+            LOG(INFO) << name << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
+        } else {
+            batch.push_back(name);
+        }
+    }
+    LoadPlugins<T>(batch, entryPoint, registrator, std::move(keepAlive));
 }
 
 } // namespace Tarvex::Core

@@ -2,11 +2,14 @@
 // it for a Resize filter. Usage: example-host [IMPL_NAME]; the plugin folder is
 // $TARVEX_PLUGIN_DIR, else <prefix>/lib/tarvex/plugins.
 #include <Proc/Filters/FilterFactory/FilterFactory.h>
+#include <Tarvex/Core/PluginLoader.h>
 
 #include <boost/exception/get_error_info.hpp>
 #include <glog/logging.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 using namespace Tarvex;
 using namespace Tarvex::Proc;
@@ -16,18 +19,39 @@ public:
     VideoFormat GetVideoFormat() const override { return {1280, 720, 25.0}; }
 };
 
+// In the asynchronous load mode the modules register after Create has
+// returned: GetPluginState waits for a module's pending load (and returns at
+// once in the synchronous mode).
+void WaitForFilterPlugins()
+{
+    Core::PluginLoader& loader = Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP);
+    std::vector<std::string> modules = FilterFactory::GetPluginList();
+    for (const std::string& extra : loader.GetExtraPlugins()) {
+        modules.push_back(extra);
+    }
+    for (const std::string& module : modules) {
+        loader.GetPluginState(module);
+    }
+}
+
 int main(int argc, char** argv)
 {
     google::InitGoogleLogging(argv[0]);
     FLAGS_logtostderr = true; // the loader logs every module it loads
     const std::string implName = argc > 1 ? argv[1] : ImplNames::DEFAULT;
     const FactoryDataVideoPtr factoryDataVideo; // the factory refers to this object: it must outlive the factory
-    const FilterFactoryPtr factory = FilterFactory::Create({}, factoryDataVideo, {});
     try {
+        const FilterFactoryPtr factory = FilterFactory::Create({}, factoryDataVideo, {});
+        WaitForFilterPlugins();
         const VideoFormat format = factory->CreateFilterResize(new Camera, implName)->GetVideoFormat();
         std::cout << "Resize " << implName << ": 1280x720 -> " << format.width << 'x' << format.height << '\n';
     } catch (const AlgorithmException& error) {
+        // No implementation of that name has registered.
         std::cerr << *boost::get_error_info<ErrorDescription>(error) << '\n';
+        return 1;
+    } catch (const std::exception& error) {
+        // Create: a bad TARVEX_* variable (std::invalid_argument), no memory.
+        std::cerr << error.what() << '\n';
         return 1;
     }
 }

@@ -10,32 +10,13 @@ boost::intrusive_ptr<IAlgorithmFactory> AlgorithmFactory::Create()
 {
     const boost::intrusive_ptr<AlgorithmFactory> factory(new AlgorithmFactory);
     // The factory itself keeps it alive until every load started here is done.
-    Core::PluginLoader::Instance(std::string()).LoadPlugins<IAlgorithmFactoryRegistrator>(GetPluginList(), "AlgorithmRegistrator", factory.get(), factory);
+    Core::PluginLoader::Instance(std::string()).LoadPluginsAndExtra<IAlgorithmFactoryRegistrator>(GetPluginList(), "AlgorithmRegistrator", factory.get(), factory);
     return factory;
 }
 
 std::vector<std::string> AlgorithmFactory::GetPluginList()
 {
     return {"FiltersCodec"};
-}
-
-unsigned int AlgorithmFactory::AddRef() const
-{
-    return m_refCounter.AddRefImpl();
-}
-
-unsigned int AlgorithmFactory::GetRefCount() const
-{
-    return m_refCounter.GetRefCountImpl();
-}
-
-unsigned int AlgorithmFactory::Release() const
-{
-    const unsigned int count = m_refCounter.ReleaseImpl();
-    if (count == 0) {
-        delete this;
-    }
-    return count;
 }
 
 boost::intrusive_ptr<IAudioFormatter> AlgorithmFactory::CreateAudioFormatter()

@@ -18,18 +18,15 @@ namespace Tarvex::Proc {
 // Builds audio formatters with the one creator that its plugin module
 // registered. The registrator base is private: only the loader, handed it by
 // Create, registers.
-class AlgorithmFactory final : public IAlgorithmFactory, private IAlgorithmFactoryRegistrator {
+class AlgorithmFactory final : public RefCounted<IAlgorithmFactory>, private IAlgorithmFactoryRegistrator {
 public:
-    // Loads GetPluginList() with the "AlgorithmRegistrator" entry point through
-    // the loader of the empty group and returns the only reference. In the
-    // asynchronous load mode the creator may arrive after Create has returned.
+    // Loads GetPluginList() and then the loader's extra modules with the
+    // "AlgorithmRegistrator" entry point through the loader of the empty group
+    // and returns the only reference. In the asynchronous load mode the
+    // creator may arrive after Create has returned.
     TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
     // {"FiltersCodec"}
     TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();
-
-    unsigned int AddRef() const override;
-    unsigned int GetRefCount() const override;
-    unsigned int Release() const override;
 
     boost::intrusive_ptr<IAudioFormatter> CreateAudioFormatter() override;
 
@@ -39,7 +36,6 @@ private:
 
     void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) override;
 
-    RefCountImpl m_refCounter;
     // Written by a loader task while clients may read it.
     std::atomic<AudioFormatterCreator> m_audioFormatterCreator{nullptr};
 };

@@ -8,8 +8,6 @@
 
 #include <Tarvex/Core/PluginLoader.h>
 
-#include <boost/pointer_cast.hpp>
-
 namespace Tarvex::Proc {
 
 FilterFactory::FilterFactory(const EffectFactoryPtr& effectFactory, const FactoryDataVideoPtr& factoryDataVideo, const ASSLibraryPtr& assLibrary)
@@ -26,7 +24,7 @@ boost::intrusive_ptr<IFilterFactory> FilterFactory::Create(const EffectFactoryPt
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(effectFactory, factoryDataVideo, assLibrary));
     // The factory itself keeps it alive until every load started here is done.
     Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP)
-        .LoadPlugins<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
+        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
     return factory;
 }
 
@@ -50,80 +48,47 @@ void FilterFactory::TryToLoadModule(const std::string& name)
     TARVEX_RAISE(FilterException, "Failed to load " + name + " Error: " + loader.GetErrorDescription(name));
 }
 
-unsigned int FilterFactory::AddRef() const
-{
-    return m_refCounter.AddRefImpl();
-}
-
-unsigned int FilterFactory::GetRefCount() const
-{
-    return m_refCounter.GetRefCountImpl();
-}
-
-unsigned int FilterFactory::Release() const
-{
-    const unsigned int count = m_refCounter.ReleaseImpl();
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
 boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName)
 {
     const SettingsFilterAudioVolume settings;
-    const StreamAudioPtr stream = CreateFilterAudioEx(input, settings, implName);
-    return boost::dynamic_pointer_cast<IFilterAudioVolume>(stream);
+    StreamAudioPtr stream = CreateFilterAudioEx(input, settings, implName);
+    // The result takes over the stream's reference rather than a new one.
+    IFilterAudioVolume* const volume = dynamic_cast<IFilterAudioVolume*>(stream.get());
+    if (!volume) {
+        return {};
+    }
+    stream.detach();
+    return boost::intrusive_ptr<IFilterAudioVolume>(volume, false);
 }
 
 StreamAudioPtr FilterFactory::CreateFilterAudioEx(const StreamAudioPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const std::string& classId = settings.GetClassId();
-    const std::optional<FilterAudioExCreator> creator = Find(m_audioExRegistry, classId, implName);
-    if (!creator) {
-        TARVEX_RAISE(AlgorithmException, "No filters registred with classId '" + classId + "'");
-    }
-    return (*creator)(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
+    const FilterAudioExCreator creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 StreamAudioPtr FilterFactory::CreateFilterAudioEx(const SettingsFilter& settings, const std::string& implName)
 {
-    const std::string& classId = settings.GetClassId();
-    const std::optional<FilterAudioExCreator> creator = Find(m_audioExRegistry, classId, implName);
-    if (!creator) {
-        TARVEX_RAISE(AlgorithmException, "No filters registred with classId '" + classId + "'");
-    }
-    return (*creator)(settings, StreamAudioPtr(), EffectFactoryPtr(), FilterFactoryPtr(), AlgorithmFactoryPtr());
+    const FilterAudioExCreator creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    return creator(settings, StreamAudioPtr(), EffectFactoryPtr(), FilterFactoryPtr(), AlgorithmFactoryPtr());
 }
 
 StreamVideoPtr FilterFactory::CreateFilterVideoEx(const StreamVideoPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const std::string& classId = settings.GetClassId();
-    const std::optional<FilterVideoExCreator> creator = Find(m_videoExRegistry, classId, implName);
-    if (!creator) {
-        TARVEX_RAISE(AlgorithmException, "No filters registred with classId '" + classId + "'");
-    }
-    return (*creator)(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory), m_factoryDataVideo);
+    const FilterVideoExCreator creator = Details::FindOrRaise(m_videoExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory), m_factoryDataVideo);
 }
 
 StreamSubtitlePtr FilterFactory::CreateFilterSubtitleEx(const StreamSubtitlePtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const std::string& classId = settings.GetClassId();
-    const std::optional<FilterSubtitleExCreator> creator = Find(m_subtitleExRegistry, classId, implName);
-    if (!creator) {
-        TARVEX_RAISE(AlgorithmException, "No filters registred with classId '" + classId + "'");
-    }
-    return (*creator)(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
+    const FilterSubtitleExCreator creator = Details::FindOrRaise(m_subtitleExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 StreamRawPtr FilterFactory::CreateFilterRawEx(const StreamRawPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const std::string& classId = settings.GetClassId();
-    const std::optional<FilterRawExCreator> creator = Find(m_rawExRegistry, classId, implName);
-    if (!creator) {
-        TARVEX_RAISE(AlgorithmException, "No filters registred with classId '" + classId + "'");
-    }
-    return (*creator)(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
+    const FilterRawExCreator creator = Details::FindOrRaise(m_rawExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 } // namespace Tarvex::Proc

@@ -1,59 +1,64 @@
 #pragma once
 
-// Registry access of FilterFactory, shared by its implementation files.
+// Registry access of FilterFactory, shared by its implementation files:
+// appending under the registration mutex, and the lock-free lookups of the
+// creation operations.
 
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
+
+#include <boost/assert/source_location.hpp>
 
 namespace Tarvex::Proc {
 
 template <class Creator>
-void FilterFactory::Append(CreatorList<Creator>& registry, const std::string& implName, Creator creator)
+void FilterFactory::Append(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator)
 {
     if (creator == nullptr) {
         return;
     }
-    std::string name = implName;
     const std::lock_guard lock(m_registryMutex);
-    registry.emplace_back(std::move(name), creator);
+    registry.Append(implName, creator);
 }
 
 template <class Creator>
-void FilterFactory::Append(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
+void FilterFactory::Append(LiveClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
 {
     const std::lock_guard lock(m_registryMutex);
-    registry[classId].emplace_back(implName, std::move(creator));
+    registry.Append(classId, implName, std::move(creator));
 }
 
-// A miss raises after the mutex is released, through Get on an empty list,
-// which fails with the same description and location: capturing the call
-// stack takes microseconds, and other lookups and registrations go on
-// meanwhile.
+namespace Details {
+
+// The creator that a typed creation calls. A miss raises through Get on an
+// empty list, which fails with Get's description and location; the display
+// name becomes a string only then.
 template <class Creator>
-Creator FilterFactory::Find(const CreatorList<Creator>& registry, const std::string& displayName, const std::string& implName)
+Creator Find(const LiveCreatorList<Creator>& registry, const char* displayName, const std::string& implName)
 {
-    {
-        const std::lock_guard lock(m_registryMutex);
-        if (const Creator* creator = Choose(registry, implName)) {
-            return *creator;
-        }
+    if (const Creator* creator = Choose(registry, implName)) {
+        return *creator;
     }
     return Get(CreatorList<Creator>(), displayName, implName);
 }
 
+// A copy of the creator that a class-id creation calls. An implementation name
+// missing under a known class id raises through Get, with the class id as the
+// display name; a class id that is not registered raises at operation, the
+// TARVEX_THROW_LOCATION of the creation that asked, so that the throw location
+// names that operation.
 template <class Creator>
-std::optional<Creator> FilterFactory::Find(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName)
+Creator FindOrRaise(const LiveClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
+                    const boost::source_location& operation)
 {
-    {
-        const std::lock_guard lock(m_registryMutex);
-        const auto found = registry.find(classId);
-        if (found == registry.end()) {
-            return std::nullopt;
-        }
-        if (const Creator* creator = Choose(found->second, implName)) {
-            return *creator;
-        }
+    const ClassIdChoice<Creator> choice = Choose(registry, classId, implName);
+    if (choice.creator) {
+        return *choice.creator;
     }
-    return Get(CreatorList<Creator>(), classId, implName);
+    if (choice.classIdKnown) {
+        return Get(CreatorList<Creator>(), classId, implName);
+    }
+    Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
 }
 
+} // namespace Details
 } // namespace Tarvex::Proc
