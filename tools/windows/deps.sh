@@ -11,16 +11,17 @@ toolchain=$source_dir/cmake/MinGW-w64.cmake
 prefix=$deps/prefix
 mkdir -p "$deps"
 
-# cross_build NAME SOURCE [cmake options...]: configure, build and install once.
+# cross_build NAME SOURCE [cmake options...]: configure, build and install
+# once; again when the options change.
 cross_build() {
     local name=$1 source=$2; shift 2
-    [ -e "$deps/$name.done" ] && return
+    [ "$(cat "$deps/$name.done" 2>/dev/null)" = "$*" ] && return
     echo "Building $name for Windows"
     rm -rf "$deps/$name-build"
     cmake -S "$source" -B "$deps/$name-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTARVEX_WINDOWS_DEPS="$deps" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$deps/$name.log"
     cmake --build "$deps/$name-build" --target install >>"$deps/$name.log"
-    touch "$deps/$name.done"
+    echo "$*" >"$deps/$name.done"
 }
 
 # Boost: a folder whose include/ holds only a link to Boost's headers, with a
@@ -37,7 +38,8 @@ fi
 
 # glog: Debian's source package, fetched through an apt configuration of our
 # own that has the deb-src entry (the system's is left as it is).
-if [ ! -e "$deps/glog.done" ]; then
+glog_source=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'google-glog-*' 2>/dev/null || true)
+if [ -z "$glog_source" ]; then
     apt_dir=$deps/apt
     rm -rf "$apt_dir" "$deps/src"
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$deps/src"
@@ -51,7 +53,9 @@ if [ ! -e "$deps/glog.done" ]; then
     (cd "$deps/src" && apt-get "${apt_options[@]}" source google-glog >>"$deps/apt.log")
     glog_source=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'google-glog-*')
 fi
-cross_build glog "${glog_source:-}" -DBUILD_SHARED_LIBS=ON -DWITH_GFLAGS=OFF -DWITH_GTEST=OFF -DBUILD_TESTING=OFF -DWITH_UNWIND=OFF \
-    -DWITH_SYMBOLIZE=OFF -DWITH_PKGCONFIG=OFF
+# Its symbolizer, for glog's own crash handler, is not used. Debian's
+# libglog.pc takes its library folder from LIB_INSTALL_DIR.
+cross_build glog "$glog_source" -DBUILD_SHARED_LIBS=ON -DWITH_GFLAGS=OFF -DWITH_GTEST=OFF -DBUILD_TESTING=OFF -DWITH_UNWIND=OFF \
+    -DWITH_SYMBOLIZE=OFF -DLIB_INSTALL_DIR=lib
 
 cross_build googletest /usr/src/googletest -DBUILD_SHARED_LIBS=OFF
