@@ -1,56 +1,19 @@
 // tarvex-inspect as a user runs it: its output, JSON form and exit status.
-#include <gtest/gtest.h>
+#include "InspectRunner.h"
 
-#include <boost/json.hpp>
 #include <boost/json/src.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 #include <set>
-#include <string>
-#include <vector>
-
-namespace Tarvex::Testing {
-namespace {
+#include <sstream>
 
 namespace json = boost::json;
 
-struct Result {
-    int status = -1; // exit status, -1 when the inspector itself died
-    std::string out;
-    std::string err;
-};
+namespace Tarvex::Testing {
 
-Result RunInspector(const std::string& arguments, const std::string& environment = {})
-{
-    const std::string errPath = ::testing::TempDir() + "tarvex-inspect-" + std::to_string(::getpid()) + ".err";
-    const std::string command = environment + " '" + TARVEX_INSPECT + "' " + arguments + " 2>'" + errPath + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "popen failed: " << command;
-        return {};
-    }
-    Result result;
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        result.out.append(buffer, count);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    result.err.assign(std::istreambuf_iterator<char>(err), {});
-    std::remove(errPath.c_str());
-    return result;
-}
-
-const std::string FIXTURES = std::string("--plugin-dir '") + INSPECT_FIXTURE_DIR + "' ";
+namespace {
 
 std::vector<std::string> Keys(const json::value& value)
 {
@@ -61,33 +24,39 @@ std::vector<std::string> Keys(const json::value& value)
     return keys;
 }
 
-std::string Text(const json::value& value)
-{
-    return json::value_to<std::string>(value);
-}
-
 class CrashIsolation : public ::testing::TestWithParam<const char*> {};
 
+// As extra modules they are loaded by both factories: the missing one fails
+// for both, the others are skipped by the algorithm factory, whose entry
+// point they lack.
 TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillInspected)
 {
-    const Result result = RunInspector(FIXTURES + "--json --mode " + GetParam() + " InspectCrash InspectMissing InspectGood");
+    const Result result = RunInspector(FIXTURES + "--json --mode " + GetParam() + " InspectCrash InspectMissing InspectGood",
+                                       "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectMissing,InspectGood");
     EXPECT_EQ(result.status, 1) << result.err;
     const json::value report = json::parse(result.out);
     EXPECT_FALSE(report.at("ok").as_bool());
-    const json::array& modules = report.at("modules").as_array();
-    ASSERT_EQ(modules.size(), 3u);
+    std::vector<std::string> rows;
+    for (const json::value& module : report.at("modules").as_array()) {
+        rows.push_back(Text(module.at("module")) + " " + Text(module.at("entryPoint")) + " " + Text(module.at("outcome")));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"InspectMissing AlgorithmRegistrator LoadFailed", "InspectCrash FilterRegistrator Crashed",
+                                              "InspectMissing FilterRegistrator LoadFailed", "InspectGood FilterRegistrator Loaded"}));
 
-    EXPECT_EQ(Text(modules[0].at("outcome")), "Crashed");
-    EXPECT_EQ(Text(modules[0].at("error")), "crashed: signal " + std::to_string(SIGABRT) + " while loading InspectCrash through FilterRegistrator (" +
-                                                 ::strsignal(SIGABRT) + ")");
+    const json::value* crash = FindModule(report, "InspectCrash", "FilterRegistrator");
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(Text(crash->at("error")), "crashed: signal " + std::to_string(SIGABRT) + " while loading InspectCrash through FilterRegistrator (" +
+                                            ::strsignal(SIGABRT) + ")");
 
-    EXPECT_EQ(Text(modules[1].at("outcome")), "LoadFailed");
-    EXPECT_NE(Text(modules[1].at("error")).find("InspectMissing"), std::string::npos) << modules[1];
-    EXPECT_TRUE(modules[1].at("loadTimeNs").is_null());
+    const json::value* missing = FindModule(report, "InspectMissing", "FilterRegistrator");
+    ASSERT_TRUE(missing);
+    EXPECT_NE(Text(missing->at("error")).find("InspectMissing"), std::string::npos) << *missing;
+    EXPECT_TRUE(missing->at("loadTimeNs").is_null());
 
-    EXPECT_EQ(Text(modules[2].at("outcome")), "Loaded");
-    EXPECT_GT(modules[2].at("loadTimeNs").to_number<std::int64_t>(), 0);
-    const json::array& registrations = modules[2].at("registrations").as_array();
+    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
+    ASSERT_TRUE(good);
+    EXPECT_GT(good->at("loadTimeNs").to_number<std::int64_t>(), 0);
+    const json::array& registrations = good->at("registrations").as_array();
     ASSERT_EQ(registrations.size(), 3u);
     // The first implementation of a kind is the default, a later one is not.
     EXPECT_EQ(registrations[0], json::parse(R"({"registry":"typed","kind":"Resize","classId":"","implName":"good","default":true})"));
@@ -115,7 +84,7 @@ std::pair<std::vector<std::string>, std::string> LineOf(const std::string& out, 
 
 TEST(InspectText, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
 {
-    const Result result = RunInspector(FIXTURES + "InspectCrash InspectGood");
+    const Result result = RunInspector(FIXTURES + "InspectCrash InspectGood", "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectGood");
     EXPECT_EQ(result.status, 1);
     const auto [crash, crashDetail] = LineOf(result.out, "InspectCrash");
     EXPECT_EQ(crash, (std::vector<std::string>{"InspectCrash", "FilterRegistrator", "Crashed", "-", "-"})) << result.out;
@@ -154,14 +123,14 @@ TEST(InspectOptions, HelpDescribesTheOptions)
 }
 
 struct BadInvocation {
-    const char* environment;
-    const char* arguments;
-    const char* message;
+    std::string environment;
+    std::string arguments;
+    std::string message;
 };
 
 void PrintTo(const BadInvocation& invocation, std::ostream* out)
 {
-    *out << invocation.environment << (*invocation.environment ? " " : "") << invocation.arguments;
+    *out << invocation.environment << (invocation.environment.empty() ? "" : " ") << invocation.arguments;
 }
 
 class InspectBadInvocation : public ::testing::TestWithParam<BadInvocation> {};
@@ -181,7 +150,167 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectBadInvocation,
                                            BadInvocation{"", "--frobnicate", "unknown option --frobnicate"},
                                            BadInvocation{"", "--disable a,,b", "--disable: expected comma-separated module names"},
                                            BadInvocation{"", "--json=yes", "--json takes no value"},
-                                           BadInvocation{"TARVEX_PLUGIN_LOAD_MODE=fast", "", "TARVEX_PLUGIN_LOAD_MODE"}));
+                                           BadInvocation{"TARVEX_PLUGIN_LOAD_MODE=fast", "", "TARVEX_PLUGIN_LOAD_MODE"},
+                                           BadInvocation{"TARVEX_PLUGIN_DIR=/nonexistent/folder", "", "'/nonexistent/folder' is not a directory"},
+                                           BadInvocation{"", "--timeout 0", "--timeout: expected a whole number of seconds above 0, got '0'"},
+                                           BadInvocation{"", "--timeout soon", "--timeout: expected a whole number of seconds above 0"}));
+
+// A module given by its file name rather than its base name gets a hint; a
+// path names a module file that must be there and named as the loader names
+// modules. None of them reaches the loader.
+INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocation,
+                         ::testing::Values(BadInvocation{"", FIXTURES + "libInspectGood.so", "name the module InspectGood"},
+                                           BadInvocation{"", FIXTURES + "libInspectGood", "name the module InspectGood"},
+                                           BadInvocation{"", "/nonexistent/folder/libInspectGood.so", "no such module file"},
+                                           BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named libNAME.so"},
+                                           BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so " + TARVEX_INSPECT, "share one plugin folder"},
+                                           BadInvocation{"", "--plugin-dir / " + std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so",
+                                                         "is not the folder of the module files named"}));
+
+TEST(InspectOptions, VersionIsTheProjectVersion)
+{
+    const Result result = RunInspector("--version");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("tarvex-inspect ") + INSPECT_VERSION + "\n");
+}
+
+// The default marker is what a factory picks loading its whole list, however
+// few modules are named: FiltersBase registers Resize before FiltersGpu does.
+TEST(InspectDefaults, ANamedModuleIsMarkedAsTheFactoryPicksAfterTheModulesBeforeIt)
+{
+    const Result result = RunInspector("--json FiltersGpu", "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS -u TARVEX_EXTRA_PLUGINS");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const json::value report = json::parse(result.out);
+    ASSERT_EQ(report.at("modules").as_array().size(), 1u) << report;
+    const json::array& registrations = report.at("modules").at(0).at("registrations").as_array();
+    ASSERT_FALSE(registrations.empty());
+    for (const json::value& registration : registrations) {
+        EXPECT_FALSE(registration.at("default").as_bool()) << registration;
+    }
+}
+
+struct FormatterCase {
+    std::string names;
+    std::vector<std::pair<std::string, bool>> defaults; // shown module, whether its formatter is the default
+};
+
+void PrintTo(const FormatterCase& formatterCase, std::ostream* out)
+{
+    *out << formatterCase.names;
+}
+
+class InspectAlgorithmDefault : public ::testing::TestWithParam<FormatterCase> {};
+
+// The algorithm factory keeps one creator, replaced by each registration: the
+// last module to register is the default, also when only the first is named.
+TEST_P(InspectAlgorithmDefault, TheLastAudioFormatterInLoadOrderIsTheDefault)
+{
+    const Result result = RunInspector(FIXTURES + "--json " + GetParam().names, "TARVEX_EXTRA_PLUGINS=InspectFormatterA,InspectFormatterB");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    for (const auto& [module, isDefault] : GetParam().defaults) {
+        const json::value* row = FindModule(report, module, "AlgorithmRegistrator");
+        ASSERT_TRUE(row) << module << ": " << report;
+        EXPECT_EQ(row->at("registrations"),
+                  json::parse(R"([{"registry":"algorithm","kind":"AudioFormatter","classId":"","implName":")" + module + R"(","default":)" +
+                              (isDefault ? "true" : "false") + "}]"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InspectAlgorithmDefault,
+                         ::testing::Values(FormatterCase{"InspectFormatterA InspectFormatterB", {{"InspectFormatterA", false}, {"InspectFormatterB", true}}},
+                                           FormatterCase{"InspectFormatterA", {{"InspectFormatterA", false}}},
+                                           FormatterCase{"InspectFormatterB", {{"InspectFormatterB", true}}}));
+
+struct ListingCase {
+    std::string environment;
+    std::size_t notes;
+    bool goodIsDefault;
+};
+
+void PrintTo(const ListingCase& listingCase, std::ostream* out)
+{
+    *out << listingCase.environment;
+}
+
+class InspectListing : public ::testing::TestWithParam<ListingCase> {};
+
+// A named module that no factory loads is inspected, with a warning and no
+// default; as an extra module it is loaded and can be the default.
+TEST_P(InspectListing, AModuleNoFactoryLoadsIsWarnedAboutAndIsNoDefault)
+{
+    const Result result = RunInspector(FIXTURES + "--json InspectGood", GetParam().environment);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    const json::array& notes = report.at("notes").as_array();
+    ASSERT_EQ(notes.size(), GetParam().notes) << report;
+    if (!notes.empty()) {
+        EXPECT_TRUE(Text(notes[0]).starts_with("InspectGood is in neither factory's plugin list nor among the extra modules")) << notes[0];
+    }
+    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
+    ASSERT_TRUE(good) << report;
+    EXPECT_EQ(good->at("registrations").at(0).at("default").as_bool(), GetParam().goodIsDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InspectListing,
+                         ::testing::Values(ListingCase{"env -u TARVEX_EXTRA_PLUGINS", 1, false}, ListingCase{"TARVEX_EXTRA_PLUGINS=InspectGood", 0, true}));
+
+TEST(InspectCreations, AFailingDefaultCreationMakesTheExitStatusOne)
+{
+    const Result result = RunInspector(FIXTURES + "--json --create InspectThrowingCreator", "TARVEX_EXTRA_PLUGINS=InspectThrowingCreator");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    EXPECT_FALSE(report.at("ok").as_bool());
+    const json::array& creations = report.at("creations").as_array();
+    ASSERT_EQ(creations.size(), 2u) << report; // the factory, then Resize
+    EXPECT_TRUE(creations[0].at("ok").as_bool()) << creations[0];
+    EXPECT_EQ(Text(creations[1].at("kind")), "Resize");
+    EXPECT_FALSE(creations[1].at("ok").as_bool());
+    EXPECT_EQ(Text(creations[1].at("error")), "InspectThrowingCreator's Resize creator throws");
+}
+
+TEST(InspectText, OneCreationIsCountedInTheSingular)
+{
+    const Result result = RunInspector(FIXTURES + "--create InspectGood");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\n1 entry point: 1 loaded, 0 disabled, 0 failed; 1 creation: 1 ok, 0 failed.\n"), std::string::npos) << result.out;
+}
+
+// The load covers opening the module, the registration the entry point's
+// call, which sleeps: the durations must not be swapped.
+TEST(InspectDurations, TheRegistrationOfASleepingEntryPointTakesLongerThanTheLoad)
+{
+    const Result result = RunInspector(FIXTURES + "--json InspectSleepy");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    const json::value* sleepy = FindModule(report, "InspectSleepy", "FilterRegistrator");
+    ASSERT_TRUE(sleepy) << result.out;
+    const auto registration = sleepy->at("registrationTimeNs").to_number<std::int64_t>();
+    EXPECT_GE(registration, 300'000'000);
+    EXPECT_LT(sleepy->at("loadTimeNs").to_number<std::int64_t>(), registration);
+}
+
+// A module given by its path is loaded by base name from its folder, which is
+// printed without "..".
+TEST(InspectModuleFile, APathMakesItsFolderThePluginFolder)
+{
+    const std::string folder = INSPECT_FIXTURE_DIR;
+    const std::string path = folder + "/../" + std::filesystem::path(folder).filename().string() + "/libInspectGood.so";
+    const Result result = RunInspector("--json '" + path + "'");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    EXPECT_EQ(Text(report.at("pluginDir")), folder);
+    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
+    ASSERT_TRUE(good) << report;
+    EXPECT_EQ(Text(good->at("outcome")), "Loaded");
+}
+
+TEST(InspectModuleFile, APluginFolderIsPrintedWithoutDotDot)
+{
+    const std::string folder = INSPECT_FIXTURE_DIR;
+    const Result result = RunInspector("--json --plugin-dir '" + folder + "/../" + std::filesystem::path(folder).filename().string() + "' InspectGood");
+    EXPECT_EQ(Text(json::parse(result.out).at("pluginDir")), folder);
+}
 
 // The build tree's default plugin folder holds the sample plugins: together
 // they register every typed kind, and every default creation succeeds.
@@ -189,7 +318,7 @@ class SamplePlugins : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SamplePlugins, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
 {
-    const Result result = RunInspector(std::string("--create --json --mode ") + GetParam(), "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS");
+    const Result result = RunInspector(std::string("--create --json --mode ") + GetParam(), "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS -u TARVEX_EXTRA_PLUGINS");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const json::value report = json::parse(result.out);
 
@@ -219,4 +348,5 @@ TEST_P(SamplePlugins, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
 INSTANTIATE_TEST_SUITE_P(Modes, SamplePlugins, ::testing::Values("sync", "async"));
 
 } // namespace
+
 } // namespace Tarvex::Testing

@@ -1,4 +1,4 @@
-// The inspector's default creations through a real filter factory.
+// The default creations of --create, each through a real filter factory.
 #include "Creation.h"
 
 #include "Failure.h"
@@ -87,12 +87,12 @@ bool CreateByClassId(IFilterFactory& factory, const Inputs& in, const std::strin
 bool CreateOrphan()
 {
     Recorder recorder;
-    for (const std::string& module : FilterFactory::GetPluginList()) {
-        Load({module, FILTER_ENTRY_POINT}, recorder);
+    for (const std::string& module : FilterLoadOrder()) {
+        Load(module, FILTER_ENTRY_POINT, recorder);
     }
     const FilterOrphanCreator creator = recorder.FirstOrphanCreator();
     if (!creator) {
-        throw std::runtime_error("no module of the filter factory's list registered an orphan creator");
+        throw std::runtime_error("no module that the filter factory loads registered an orphan creator");
     }
     return bool(creator());
 }
@@ -101,10 +101,10 @@ bool CreateOrphan()
 // every creation sees every registration.
 void WaitForLoads()
 {
-    for (const std::string& module : FilterFactory::GetPluginList()) {
+    for (const std::string& module : FilterLoadOrder()) {
         Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP).GetPluginState(module);
     }
-    for (const std::string& module : AlgorithmFactory::GetPluginList()) {
+    for (const std::string& module : AlgorithmLoadOrder()) {
         Core::PluginLoader::Instance(std::string()).GetPluginState(module);
     }
 }
@@ -174,7 +174,7 @@ std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modul
     std::vector<CreationReport> plan;
     std::set<std::tuple<std::string, std::string, std::string>> planned;
     for (const ModuleReport& module : modules) {
-        if (!InFactoryList({module.module, module.entryPoint})) {
+        if (!InLoadOrder(module.module, module.entryPoint)) {
             continue;
         }
         for (const Registration& registration : module.registrations) {
@@ -190,9 +190,9 @@ std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modul
     return plan;
 }
 
-std::vector<CreationReport> RunCreations(const std::vector<CreationReport>& plan)
+std::vector<CreationReport> RunCreations(const std::vector<CreationReport>& plan, std::chrono::seconds limit)
 {
-    const IsolatedRun run = RunIsolated([&](Channel& channel) { CreateAll(plan, channel); });
+    const IsolatedRun run = RunIsolated(json::object{{"task", "creations"}, {"plan", json::value_from(plan)}}, limit);
     std::vector<CreationReport> results;
     for (const json::value& message : run.messages) {
         results.push_back(json::value_to<CreationReport>(message));
@@ -206,6 +206,11 @@ std::vector<CreationReport> RunCreations(const std::vector<CreationReport>& plan
         results.push_back(failed);
     }
     return results;
+}
+
+void RunCreationTask(const json::object& task, Channel& channel)
+{
+    CreateAll(json::value_to<std::vector<CreationReport>>(task.at("plan")), channel);
 }
 
 } // namespace Tarvex::Inspect

@@ -1,5 +1,5 @@
-// Inspection of modules: each entry point loaded through the inspector's own
-// loader group, with what it registered.
+// Inspection of plugin modules: plans the jobs from the factories' load
+// order, runs each in a child process and marks the defaults.
 #include "Inspection.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
@@ -7,6 +7,7 @@
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include <Tarvex/Core/PluginLoader.h>
+#include <Tarvex/Proc/Config.h>
 
 #include <boost/json.hpp>
 
@@ -30,6 +31,12 @@ bool Contains(const std::vector<std::string>& list, const std::string& name)
     return std::ranges::find(list, name) != list.end();
 }
 
+std::vector<std::string> Concatenated(std::vector<std::string> list, const std::vector<std::string>& more)
+{
+    list.insert(list.end(), more.begin(), more.end());
+    return list;
+}
+
 std::string Outcome(PluginState state)
 {
     switch (state) {
@@ -47,8 +54,7 @@ std::string Outcome(PluginState state)
     return "Disabled";
 }
 
-// Runs in the child process.
-ModuleReport InspectModule(const Job& job, Channel& channel)
+ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel& channel)
 {
     Core::PluginLoader& loader = Core::PluginLoader::Instance(INSPECTOR_GROUP);
     std::mutex mutex;
@@ -60,11 +66,14 @@ ModuleReport InspectModule(const Job& job, Channel& channel)
 
     Recorder recorder;
     channel.Phase("loading " + job.module + " through " + job.entryPoint);
-    const PluginState state = Load(job, recorder);
+    const PluginState state = Load(job.module, job.entryPoint, recorder);
     loader.SetLoadCallback({});
 
     ModuleReport report{.module = job.module, .entryPoint = job.entryPoint, .outcome = Outcome(state), .registrations = recorder.Registrations()};
-    if (state == PluginState::LoadFailed || state == PluginState::RegistrationFailed) {
+    // Asked after the load, which it must not speed up by opening the module first.
+    if (state == PluginState::LoadFailed && job.optional && Core::Details::IsOtherFactorysModule(ioPath(pluginDir), job.module, job.entryPoint)) {
+        report.outcome = "Skipped";
+    } else if (state == PluginState::LoadFailed || state == PluginState::RegistrationFailed) {
         report.error = loader.GetErrorDescription(job.module);
     }
     const std::lock_guard lock(mutex);
@@ -75,24 +84,26 @@ ModuleReport InspectModule(const Job& job, Channel& channel)
     return report;
 }
 
-ModuleReport InspectIsolated(const Job& job)
+ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::chrono::seconds limit)
 {
-    const IsolatedRun run = RunIsolated([&](Channel& channel) { channel.Send(json::value_from(InspectModule(job, channel))); });
+    const json::object task = {{"task", "module"}, {"module", job.module}, {"entryPoint", job.entryPoint}, {"optional", job.optional}, {"pluginDir", pluginDir}};
+    const IsolatedRun run = RunIsolated(task, limit);
     if (run.failure.empty() && run.messages.size() == 1) {
         return json::value_to<ModuleReport>(run.messages.front());
     }
-    const bool crashed = run.failure.starts_with("crashed");
-    return {.module = job.module, .entryPoint = job.entryPoint, .outcome = crashed ? "Crashed" : "Error", .error = run.failure};
+    const std::string outcome = run.failure.starts_with("crashed") ? "Crashed" : run.failure.starts_with("timed out") ? "TimedOut" : "Error";
+    return {.module = job.module, .entryPoint = job.entryPoint, .outcome = outcome, .error = run.failure};
 }
 
 // Typed kinds and class ids: the first registration in load order wins. The
-// algorithm factory keeps a single creator: the last registration wins.
-void MarkDefaults(std::vector<ModuleReport>& modules)
+// algorithm factory's creator slot is replaced by each registration: the last
+// one wins.
+void MarkDefaults(std::vector<ModuleReport*>& loaded)
 {
     std::set<std::tuple<std::string, std::string, std::string>> taken;
     Registration* lastAlgorithm = nullptr;
-    for (ModuleReport& module : modules) {
-        for (Registration& registration : module.registrations) {
+    for (ModuleReport* module : loaded) {
+        for (Registration& registration : module->registrations) {
             if (registration.registry == "algorithm") {
                 lastAlgorithm = &registration;
             } else {
@@ -107,54 +118,99 @@ void MarkDefaults(std::vector<ModuleReport>& modules)
 
 } // namespace
 
+std::vector<std::string> AlgorithmLoadOrder()
+{
+    return Concatenated(Proc::AlgorithmFactory::GetPluginList(), Core::PluginLoader::Instance(std::string()).GetExtraPlugins());
+}
+
+std::vector<std::string> FilterLoadOrder()
+{
+    return Concatenated(Proc::FilterFactory::GetPluginList(),
+                        Core::PluginLoader::Instance(Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP).GetExtraPlugins());
+}
+
 std::vector<Job> PlanJobs(const std::vector<std::string>& names)
 {
-    const std::vector<std::string> algorithmModules = Proc::AlgorithmFactory::GetPluginList();
+    const auto shown = [&](const std::string& name) { return names.empty() || Contains(names, name); };
     std::vector<Job> jobs;
-    if (names.empty()) {
-        for (const std::string& name : algorithmModules) {
-            jobs.push_back({name, ALGORITHM_ENTRY_POINT});
+    const auto plan = [&](const std::vector<std::string>& listed, const std::vector<std::string>& order, const std::string& entryPoint) {
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            jobs.push_back({.module = order[index], .entryPoint = entryPoint, .optional = index >= listed.size(), .inLoadOrder = true, .shown = shown(order[index])});
         }
-        for (const std::string& name : Proc::FilterFactory::GetPluginList()) {
-            jobs.push_back({name, FILTER_ENTRY_POINT});
+    };
+    plan(Proc::AlgorithmFactory::GetPluginList(), AlgorithmLoadOrder(), ALGORITHM_ENTRY_POINT);
+    plan(Proc::FilterFactory::GetPluginList(), FilterLoadOrder(), FILTER_ENTRY_POINT);
+    for (const std::string& name : UnloadedNames(names)) {
+        for (const std::string& entryPoint : {ALGORITHM_ENTRY_POINT, FILTER_ENTRY_POINT}) {
+            jobs.push_back({.module = name, .entryPoint = entryPoint, .optional = true, .inLoadOrder = false, .shown = true});
         }
-        return jobs;
-    }
-    for (const std::string& name : names) {
-        if (Contains(algorithmModules, name)) {
-            jobs.push_back({name, ALGORITHM_ENTRY_POINT});
-        }
-        jobs.push_back({name, FILTER_ENTRY_POINT});
     }
     return jobs;
 }
 
-bool InFactoryList(const Job& job)
+std::vector<std::string> UnloadedNames(const std::vector<std::string>& names)
 {
-    return job.entryPoint == ALGORITHM_ENTRY_POINT ? Contains(Proc::AlgorithmFactory::GetPluginList(), job.module)
-                                                   : Contains(Proc::FilterFactory::GetPluginList(), job.module);
+    const std::vector<std::string> loaded = Concatenated(AlgorithmLoadOrder(), FilterLoadOrder());
+    std::vector<std::string> unloaded;
+    for (const std::string& name : names) {
+        if (!Contains(loaded, name) && !Contains(unloaded, name)) {
+            unloaded.push_back(name);
+        }
+    }
+    return unloaded;
 }
 
-PluginState Load(const Job& job, Recorder& recorder)
+bool InLoadOrder(const std::string& module, const std::string& entryPoint)
+{
+    return Contains(entryPoint == ALGORITHM_ENTRY_POINT ? AlgorithmLoadOrder() : FilterLoadOrder(), module);
+}
+
+PluginState Load(const std::string& module, const std::string& entryPoint, Recorder& recorder)
 {
     Core::PluginLoader& loader = Core::PluginLoader::Instance(INSPECTOR_GROUP);
-    if (job.entryPoint == ALGORITHM_ENTRY_POINT) {
-        loader.LoadPlugins<Proc::IAlgorithmFactoryRegistrator>({job.module}, job.entryPoint, &recorder);
+    if (entryPoint == ALGORITHM_ENTRY_POINT) {
+        loader.LoadPlugins<Proc::IAlgorithmFactoryRegistrator>({module}, entryPoint, &recorder);
     } else {
-        loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({job.module}, job.entryPoint, &recorder);
+        loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({module}, entryPoint, &recorder);
     }
     // Waits for an asynchronous load, which registers into recorder until then.
-    return loader.GetPluginState(job.module);
+    return loader.GetPluginState(module);
 }
 
-std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs)
+std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, std::chrono::seconds limit,
+                                         const std::function<void(const ModuleReport&)>& onShown)
 {
     std::vector<ModuleReport> modules;
+    modules.reserve(jobs.size());
     for (const Job& job : jobs) {
-        modules.push_back(InspectIsolated(job));
+        modules.push_back(InspectIsolated(job, pluginDir, limit));
+        if (job.shown && modules.back().outcome != "Skipped") {
+            onShown(modules.back());
+        }
     }
-    MarkDefaults(modules);
-    return modules;
+    std::vector<ModuleReport*> loaded;
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        if (jobs[index].inLoadOrder) {
+            loaded.push_back(&modules[index]);
+        }
+    }
+    MarkDefaults(loaded);
+
+    std::vector<ModuleReport> shown;
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        if (jobs[index].shown && modules[index].outcome != "Skipped") {
+            shown.push_back(std::move(modules[index]));
+        }
+    }
+    return shown;
+}
+
+void RunModuleTask(const json::object& task, Channel& channel)
+{
+    const Job job{.module = json::value_to<std::string>(task.at("module")),
+                  .entryPoint = json::value_to<std::string>(task.at("entryPoint")),
+                  .optional = task.at("optional").as_bool()};
+    channel.Send(json::value_from(InspectModule(job, json::value_to<std::string>(task.at("pluginDir")), channel)));
 }
 
 } // namespace Tarvex::Inspect

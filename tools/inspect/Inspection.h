@@ -1,6 +1,7 @@
 #pragma once
 
-// The inspection of one module's entry point, and the jobs the inspector runs.
+// Inspection of plugin modules: which entry points of which modules to load,
+// one isolated run per entry point, and the defaults a factory would pick.
 
 #include "Isolation.h"
 #include "Recorder.h"
@@ -8,6 +9,10 @@
 
 #include <Tarvex/Core/PluginInfo.h>
 
+#include <boost/json/fwd.hpp>
+
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,26 +24,45 @@ inline const std::string INSPECTOR_GROUP = "inspector";
 inline const std::string FILTER_ENTRY_POINT = "FilterRegistrator";
 inline const std::string ALGORITHM_ENTRY_POINT = "AlgorithmRegistrator";
 
+// What each factory loads, in order: its plugin list, then the extra modules
+// of its loader group.
+std::vector<std::string> AlgorithmLoadOrder();
+std::vector<std::string> FilterLoadOrder();
+
 struct Job {
     std::string module;
     std::string entryPoint;
+    // An extra module, or one outside every list: lacking this entry point
+    // while it exports the other, it is skipped, as a factory skips an extra
+    // module.
+    bool optional = false;
+    bool inLoadOrder = false; // a factory loads it: it takes part in the defaults
+    bool shown = true;        // reported: named on the command line, or every job when none is
 };
 
-// The entry points to inspect, in the order a filter factory loads them: the
-// algorithm factory's list, then the filter factory's. Named modules get
-// "FilterRegistrator", and "AlgorithmRegistrator" too when the algorithm
-// factory loads them.
+// Every entry point that the factories load, in the order a filter factory
+// loads them (the algorithm factory's first), then those of named modules that
+// no factory loads. With names, only the named modules' jobs are shown.
 std::vector<Job> PlanJobs(const std::vector<std::string>& names);
 
-// Whether a factory loads the job's module through the job's entry point.
-bool InFactoryList(const Job& job);
+// Names that neither factory loads, neither as listed nor as extra modules.
+std::vector<std::string> UnloadedNames(const std::vector<std::string>& names);
 
-// Loads the job's module into recorder through the inspector's group and
-// waits for the outcome, also in the asynchronous mode.
-Core::Details::PluginState Load(const Job& job, Recorder& recorder);
+// Whether a factory loads the module through the entry point.
+bool InLoadOrder(const std::string& module, const std::string& entryPoint);
 
-// Inspects every job in an isolated run of its own, then marks what
-// ImplNames::DEFAULT picks when the modules load in the jobs' order.
-std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs);
+// Loads the module into recorder through the inspector's group and waits for
+// the outcome, also in the asynchronous mode.
+Core::Details::PluginState Load(const std::string& module, const std::string& entryPoint, Recorder& recorder);
+
+// Inspects every job in an isolated run of its own, in order, each run
+// limited to limit, and returns the reports of the shown jobs that were not
+// skipped, passing each to onShown as soon as it is known. The defaults are
+// marked as a factory picks them from the jobs in its load order.
+std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, std::chrono::seconds limit,
+                                         const std::function<void(const ModuleReport&)>& onShown);
+
+// The child's side of one job's run: the task's module report, sent through channel.
+void RunModuleTask(const boost::json::object& task, Channel& channel);
 
 } // namespace Tarvex::Inspect

@@ -1,17 +1,20 @@
 #pragma once
 
-// Isolated runs and the channel they report through.
+// Isolated runs: a task runs in a child process and reports through lines of
+// JSON, which the parent reads under a time limit per phase. Starting the
+// child is the operating system's part (Child.h).
 
 #include <boost/json/value.hpp>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace Tarvex::Inspect {
 
-// What an isolated run reports through: the phase it is in (named when the run
-// dies) and its results, in order.
+// What a task reports through: the phase it is in (named when the run dies or
+// runs out of time) and its results, in order.
 class Channel {
 public:
     virtual void Phase(const std::string& what) = 0;
@@ -24,12 +27,27 @@ protected:
 struct IsolatedRun {
     std::vector<boost::json::value> messages; // what was sent before the run ended
     // Empty when the run completed, else e.g. "crashed: signal 11 while loading
-    // X through FilterRegistrator (Segmentation fault)".
+    // X through FilterRegistrator (Segmentation fault)" or "timed out after 30 s
+    // while loading X through FilterRegistrator".
     std::string failure;
 };
 
-// Runs body in a child process on POSIX, so that a crash or abort in plugin
-// code ends only that run. On Windows body runs in this process.
-IsolatedRun RunIsolated(const std::function<void(Channel&)>& body);
+// Carries task out in a child process, so that a crash, an abort or a hang in
+// plugin code ends only that run. Each phase may last limit, the first one
+// from the child's start: a child past it is killed.
+IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds limit);
+
+// ---- The child's side, for Child.h's implementations. ----
+
+// Carries task out in the child process: calls RunTask and writes every line
+// of the protocol through write, which sends it to the parent at once. A
+// forked child has the task in memory; a child that is a new run of the
+// inspector gets it as JSON text from its parent, and its configuration from
+// the same command line.
+void RunChild(const boost::json::value& task, const std::function<void(const std::string& line)>& write);
+
+// Does what task says (one module's inspection, or the default creations).
+// Defined in Task.cpp.
+void RunTask(const boost::json::value& task, Channel& channel);
 
 } // namespace Tarvex::Inspect

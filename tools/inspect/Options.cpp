@@ -1,4 +1,4 @@
-// Parses the inspector's command line.
+// The command line of tarvex-inspect: parsing and the help text.
 #include "Options.h"
 
 #include <boost/algorithm/string/classification.hpp>
@@ -9,12 +9,14 @@
 
 namespace Tarvex::Inspect {
 
-const char* const USAGE = R"(Usage: tarvex-inspect [OPTION...] [NAME...]
+const char* const USAGE = R"(Usage: tarvex-inspect [OPTION...] [NAME|FILE...]
 
-Loads the filter factory's plugin modules and the algorithm factory's, each in
-a child process of its own, and reports what became of every module and what
-it registered. With NAMEs (module base names such as FiltersBase), inspects
-those modules only.
+Loads the filter factory's plugin modules and the algorithm factory's, then
+the extra modules ($TARVEX_EXTRA_PLUGINS), each in a child process of its
+own, and reports what became of every module and what it registered. With
+NAMEs (module base names such as FiltersBase) or FILEs (paths of module files
+such as ./build/libMyResample.so, whose folder becomes the plugin folder),
+reports those modules only.
 
 Options:
   --plugin-dir DIR    load the modules from DIR (default: $TARVEX_PLUGIN_DIR,
@@ -23,11 +25,14 @@ Options:
   --mode sync|async   load mode (default: $TARVEX_PLUGIN_LOAD_MODE, else sync)
   --disable NAME,...  treat these modules as disabled (default:
                       $TARVEX_DISABLED_PLUGINS)
+  --timeout SECONDS   give up on a module whose loading takes longer, and on
+                      each step of --create (default: 30)
   --create            build a filter factory with FilterFactory::Create and
                       create the default implementation of every kind and
                       class id the inspected modules registered
   --json              print the report as JSON
   -h, --help          print this help
+  --version           print the version
 
 Exit status: 0 when every module loaded (or is disabled) and every creation
 succeeded, 1 when something failed, 2 for bad arguments or configuration.
@@ -43,6 +48,15 @@ std::vector<std::string> SplitNames(const std::string& value)
         throw UsageError("--disable: expected comma-separated module names, got '" + value + "'");
     }
     return names;
+}
+
+std::chrono::seconds ParseSeconds(const std::string& value)
+{
+    const bool digits = !value.empty() && value.size() <= 9 && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stol(value) == 0) {
+        throw UsageError("--timeout: expected a whole number of seconds above 0, got '" + value + "'");
+    }
+    return std::chrono::seconds(std::stol(value));
 }
 
 } // namespace
@@ -84,6 +98,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
 
         if (name == "-h" || name == "--help") {
             flag(options.help);
+        } else if (name == "--version") {
+            flag(options.version);
         } else if (name == "--json") {
             flag(options.json);
         } else if (name == "--create") {
@@ -98,6 +114,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             if (options.loadMode != "sync" && options.loadMode != "async") {
                 throw UsageError("--mode: expected sync or async, got '" + *options.loadMode + "'");
             }
+        } else if (name == "--timeout") {
+            options.timeout = ParseSeconds(value());
         } else if (name == "--disable") {
             options.disabled = SplitNames(value());
         } else {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Options: the inspector's command line.
+// The command line of tarvex-inspect.
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,12 +12,14 @@ namespace Tarvex::Inspect {
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool json = false;
     bool create = false;
     std::optional<std::string> pluginDir;
     std::optional<std::string> loadMode; // "sync" or "async"
     std::optional<std::vector<std::string>> disabled;
-    std::vector<std::string> modules;
+    std::chrono::seconds timeout{30}; // for each module's load, and each step of --create
+    std::vector<std::string> modules; // base names or paths of module files, as given
 };
 
 class UsageError : public std::runtime_error {

@@ -1,4 +1,4 @@
-// The inspector's report as text and as JSON.
+// The report in words and as JSON.
 #include "Output.h"
 
 #include <Tarvex/Proc/Config.h>
@@ -18,7 +18,29 @@ namespace Tarvex::Inspect {
 
 namespace {
 
-// Left-aligned columns; a row may carry lines of detail printed beneath it.
+// One row of left-aligned columns, a cell longer than its column pushing the
+// rest along, and lines of detail beneath it.
+void PrintRow(std::ostream& out, const std::string& indent, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
+              const std::string& detail = {})
+{
+    std::string line = indent;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        line += cells[column];
+        if (column + 1 < cells.size()) {
+            line += std::string(std::max(widths[column], cells[column].size()) - cells[column].size() + 2, ' ');
+        }
+    }
+    out << line << '\n';
+    std::vector<std::string> lines;
+    boost::algorithm::split(lines, detail, boost::algorithm::is_any_of("\n"));
+    for (const std::string& text : lines) {
+        if (!text.empty()) {
+            out << indent << "    " << text << '\n';
+        }
+    }
+}
+
+// Rows whose columns are as wide as their widest cell.
 class Table {
 public:
     void Row(std::vector<std::string> cells, std::string detail = {})
@@ -33,21 +55,7 @@ public:
     void Print(std::ostream& out, const std::string& indent) const
     {
         for (const auto& [cells, detail] : m_rows) {
-            std::string line = indent;
-            for (std::size_t column = 0; column < cells.size(); ++column) {
-                line += cells[column];
-                if (column + 1 < cells.size()) {
-                    line += std::string(m_widths[column] - cells[column].size() + 2, ' ');
-                }
-            }
-            out << line << '\n';
-            std::vector<std::string> lines;
-            boost::algorithm::split(lines, detail, boost::algorithm::is_any_of("\n"));
-            for (const std::string& text : lines) {
-                if (!text.empty()) {
-                    out << indent << "    " << text << '\n';
-                }
-            }
+            PrintRow(out, indent, cells, m_widths, detail);
         }
     }
 
@@ -55,6 +63,8 @@ private:
     std::vector<std::size_t> m_widths;
     std::vector<std::pair<std::vector<std::string>, std::string>> m_rows;
 };
+
+const std::vector<std::string> MODULE_HEADING = {"MODULE", "ENTRY POINT", "OUTCOME", "LOAD", "REGISTRATION"};
 
 std::string Milliseconds(const std::optional<std::int64_t>& nanoseconds)
 {
@@ -77,23 +87,13 @@ std::string Label(const std::string& registry, const std::string& kind, const st
     return classId.empty() ? kind : kind + " " + classId;
 }
 
-void PrintModules(const Report& report, std::ostream& out)
-{
-    Table table;
-    table.Row({"MODULE", "ENTRY POINT", "OUTCOME", "LOAD", "REGISTRATION"});
-    for (const ModuleReport& module : report.modules) {
-        table.Row({module.module, module.entryPoint, module.outcome, Milliseconds(module.loadTimeNs), Milliseconds(module.registrationTimeNs)},
-                  module.error);
-    }
-    table.Print(out, "");
-}
-
 void PrintRegistrations(const Report& report, std::ostream& out)
 {
     if (std::ranges::all_of(report.modules, [](const ModuleReport& module) { return module.registrations.empty(); })) {
         return;
     }
-    out << "\nRegistered (* = picked by ImplNames::DEFAULT \"" << Proc::ImplNames::DEFAULT << "\" when the modules load in the order above):\n";
+    out << "\nRegistered (* = picked by ImplNames::DEFAULT \"" << Proc::ImplNames::DEFAULT
+        << "\" in a factory, which loads its plugin list, then the extra modules):\n";
     for (const ModuleReport& module : report.modules) {
         if (module.registrations.empty()) {
             continue;
@@ -140,25 +140,50 @@ void PrintSummary(const Report& report, std::ostream& out)
     out << '\n' << report.modules.size() << (report.modules.size() == 1 ? " entry point: " : " entry points: ") << count("Loaded") << " loaded, " << count("Disabled") << " disabled, " << failed << " failed";
     if (report.creations) {
         const auto ok = std::ranges::count_if(*report.creations, [](const CreationReport& creation) { return creation.ok; });
-        out << "; " << report.creations->size() << " creations: " << ok << " ok, " << report.creations->size() - static_cast<std::size_t>(ok) << " failed";
+        out << "; " << report.creations->size() << (report.creations->size() == 1 ? " creation: " : " creations: ") << ok << " ok, " << report.creations->size() - static_cast<std::size_t>(ok) << " failed";
     }
     out << ".\n";
 }
 
 } // namespace
 
-void PrintText(const Report& report, std::ostream& out)
+TextReport::TextReport(std::ostream& out, const Report& header, const std::vector<std::pair<std::string, std::string>>& rows) : m_out(out)
 {
-    out << "Plugin folder: " << report.pluginDir << "\nLoad mode: " << report.loadMode << "\n\n";
-    PrintModules(report, out);
-    PrintRegistrations(report, out);
+    // The outcome and load columns fit the usual values; a longer one pushes
+    // the rest of its row along.
+    m_widths = {0, 0, std::string("LoadFailed").size(), std::string("0.000 ms").size()};
+    for (const auto& [module, entryPoint] : rows) {
+        m_widths[0] = std::max(m_widths[0], module.size());
+        m_widths[1] = std::max(m_widths[1], entryPoint.size());
+    }
+    for (std::size_t column = 0; column < m_widths.size(); ++column) {
+        m_widths[column] = std::max(m_widths[column], MODULE_HEADING[column].size());
+    }
+    m_out << "Plugin folder: " << header.pluginDir << "\nLoad mode: " << header.loadMode << "\n\n";
+    PrintRow(m_out, "", MODULE_HEADING, m_widths);
+    m_out.flush();
+}
+
+void TextReport::Module(const ModuleReport& module)
+{
+    PrintRow(m_out, "", {module.module, module.entryPoint, module.outcome, Milliseconds(module.loadTimeNs), Milliseconds(module.registrationTimeNs)},
+             m_widths, module.error);
+    m_out.flush();
+}
+
+void TextReport::Finish(const Report& report)
+{
+    PrintRegistrations(report, m_out);
     if (report.creations) {
-        PrintCreations(*report.creations, out);
+        PrintCreations(*report.creations, m_out);
+    }
+    if (!report.notes.empty()) {
+        m_out << '\n';
     }
     for (const std::string& note : report.notes) {
-        out << "\nNote: " << note << '\n';
+        m_out << "Warning: " << note << '\n';
     }
-    PrintSummary(report, out);
+    PrintSummary(report, m_out);
 }
 
 void PrintJson(const Report& report, std::ostream& out)

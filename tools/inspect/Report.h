@@ -20,8 +20,9 @@ struct Registration {
     std::string kind{};     // "Resize" ..., "AudioEx" ..., "AudioFormatter"
     std::string classId{};  // class-id registrations only
     std::string implName{};
-    // Chosen by ImplNames::DEFAULT when the inspected modules load in the
-    // order shown (the algorithm factory keeps the last registration).
+    // Chosen by ImplNames::DEFAULT in a factory, which loads its plugin list
+    // and then the extra modules (the algorithm factory keeps the last
+    // registration).
     bool isDefault = false;
 };
 
@@ -29,7 +30,9 @@ struct Registration {
 struct ModuleReport {
     std::string module{};
     std::string entryPoint{};
-    // Loaded, LoadFailed, RegistrationFailed, Disabled, Crashed or Error.
+    // Loaded, LoadFailed, RegistrationFailed, Disabled, Crashed, TimedOut or
+    // Error; Skipped (never reported) for an extra module that exports only
+    // the other factory's entry point.
     std::string outcome{};
     std::optional<std::int64_t> loadTimeNs{};         // successful loads only
     std::optional<std::int64_t> registrationTimeNs{}; // successful loads only

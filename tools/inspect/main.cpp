@@ -3,6 +3,7 @@
 #include "Creation.h"
 #include "Failure.h"
 #include "Inspection.h"
+#include "ModuleArguments.h"
 #include "Options.h"
 #include "Output.h"
 
@@ -12,6 +13,7 @@
 #include <glog/logging.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 using namespace Tarvex;
@@ -19,21 +21,48 @@ using namespace Tarvex::Inspect;
 
 namespace {
 
-std::string FromEnvironment(const char* variable, const std::string& fallback)
+// What tarvex-inspect inspects, and how.
+struct Setup {
+    Report header;                  // the plugin folder and the load mode
+    std::vector<std::string> names; // the modules named on the command line, as base names
+};
+
+// The plugin folder the loaders use, absolute and without "..": the given
+// one, else $TARVEX_PLUGIN_DIR, else the default. Raises UsageError for a
+// $TARVEX_PLUGIN_DIR that is not a folder.
+std::filesystem::path PluginFolder(const std::optional<std::filesystem::path>& given)
 {
-    const char* value = std::getenv(variable);
-    return value && *value ? value : fallback;
+    if (given) {
+        return std::filesystem::absolute(*given).lexically_normal();
+    }
+    const char* variable = std::getenv("TARVEX_PLUGIN_DIR");
+    if (variable && *variable) {
+        if (!std::filesystem::is_directory(variable)) {
+            throw UsageError(std::string("TARVEX_PLUGIN_DIR: '") + variable + "' is not a directory");
+        }
+        return std::filesystem::absolute(variable).lexically_normal();
+    }
+    return Core::GetLibraryPath(Core::SysPaths::ModuleFolder).native().lexically_normal();
 }
 
 // Applies the options to the inspector's loader and to the two that the
-// factories use, and returns the report's header: what the loaders will use.
-// Raises when the environment holds a bad value.
-Report Configure(const Options& options)
+// factories use. Raises UsageError for bad module arguments, and whatever the
+// loaders raise for a bad value in the environment.
+Setup Configure(const Options& options)
 {
+    ModuleArguments modules = ResolveModuleArguments(options.modules);
+    if (options.pluginDir && modules.folder && std::filesystem::absolute(*options.pluginDir).lexically_normal() != *modules.folder) {
+        throw UsageError("--plugin-dir " + *options.pluginDir + " is not the folder of the module files named, " + modules.folder->string());
+    }
+    std::optional<std::filesystem::path> givenFolder = modules.folder;
+    if (!givenFolder && options.pluginDir) {
+        givenFolder = *options.pluginDir;
+    }
+    const std::filesystem::path folder = PluginFolder(givenFolder);
     for (const std::string& group : {INSPECTOR_GROUP, Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
         Core::PluginLoader& loader = Core::PluginLoader::Instance(group);
-        if (options.pluginDir) {
-            loader.SetPluginDir(ioPath(*options.pluginDir));
+        if (givenFolder) {
+            loader.SetPluginDir(ioPath(folder));
         }
         if (options.loadMode) {
             loader.SetLoadMode(*options.loadMode == "sync" ? Core::PluginLoader::LoadMode::Synchronous : Core::PluginLoader::LoadMode::Asynchronous);
@@ -42,26 +71,48 @@ Report Configure(const Options& options)
             loader.SetDisabledPlugins(*options.disabled);
         }
     }
-    Report report;
-    report.pluginDir = options.pluginDir.value_or(FromEnvironment("TARVEX_PLUGIN_DIR", Core::GetLibraryPath(Core::SysPaths::ModuleFolder).string()));
-    report.loadMode = options.loadMode.value_or(FromEnvironment("TARVEX_PLUGIN_LOAD_MODE", "sync"));
-    return report;
+    for (const std::string& name : modules.names) {
+        CheckModuleName(name, folder);
+    }
+    const char* mode = std::getenv("TARVEX_PLUGIN_LOAD_MODE");
+    return {.header = {.pluginDir = folder.string(), .loadMode = options.loadMode.value_or(mode && *mode ? mode : "sync")}, .names = std::move(modules.names)};
 }
 
-void Run(const Options& options, Report& report)
+std::vector<std::pair<std::string, std::string>> Rows(const std::vector<Job>& jobs)
 {
-    const std::vector<Job> jobs = PlanJobs(options.modules);
-    report.modules = InspectModules(jobs);
-    if (!options.create) {
-        return;
-    }
+    std::vector<std::pair<std::string, std::string>> rows;
     for (const Job& job : jobs) {
-        if (!InFactoryList(job)) {
-            report.notes.push_back(job.module + " is not in the factories' plugin lists: FilterFactory::Create does not load it, so --create "
-                                                "does not create what it registers.");
+        if (job.shown) {
+            rows.emplace_back(job.module, job.entryPoint);
         }
     }
-    report.creations = RunCreations(PlanCreations(report.modules));
+    return rows;
+}
+
+void Run(const Options& options, const Setup& setup, Report& report)
+{
+    for (const std::string& name : UnloadedNames(setup.names)) {
+        report.notes.push_back(name + " is in neither factory's plugin list nor among the extra modules (TARVEX_EXTRA_PLUGINS): no factory loads it" +
+                               (options.create ? ", and no default creation uses what it registers." : "."));
+    }
+    const std::vector<Job> jobs = PlanJobs(setup.names);
+    std::optional<TextReport> text;
+    if (!options.json) {
+        text.emplace(std::cout, report, Rows(jobs));
+    }
+    report.modules = InspectModules(jobs, report.pluginDir, options.timeout, [&](const ModuleReport& module) {
+        if (text) {
+            text->Module(module);
+        }
+    });
+    if (options.create) {
+        report.creations = RunCreations(PlanCreations(report.modules), options.timeout);
+    }
+    if (text) {
+        text->Finish(report);
+    } else {
+        PrintJson(report, std::cout);
+    }
 }
 
 } // namespace
@@ -79,6 +130,10 @@ int main(int argc, char** argv)
         std::cout << USAGE;
         return 0;
     }
+    if (options.version) {
+        std::cout << "tarvex-inspect " << TARVEX_VERSION << '\n';
+        return 0;
+    }
 
 #ifndef _WIN32
     // While TZ is unset glibc re-reads the zone file for every log line, from
@@ -90,23 +145,19 @@ int main(int argc, char** argv)
     FLAGS_logtostderr = true;
     FLAGS_minloglevel = google::GLOG_ERROR;
 
-    Report report;
+    Setup setup;
     try {
-        report = Configure(options);
+        setup = Configure(options);
     } catch (...) {
         std::cerr << "tarvex-inspect: " << DescribeCurrentException().description << '\n';
         return 2;
     }
+    Report report = setup.header;
     try {
-        Run(options, report);
+        Run(options, setup, report);
     } catch (...) {
         std::cerr << "tarvex-inspect: " << DescribeCurrentException().description << '\n';
         return 1;
-    }
-    if (options.json) {
-        PrintJson(report, std::cout);
-    } else {
-        PrintText(report, std::cout);
     }
     return report.Failed() ? 1 : 0;
 }

@@ -1,0 +1,226 @@
+// tarvex-inspect against a module that hangs: the time limit, the signals
+// that end the inspector, and the rows it prints while it still works.
+#include "InspectRunner.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace json = boost::json;
+
+namespace Tarvex::Testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The file in which the hanging fixture writes the id of the process it hangs in.
+class HangPidFile {
+public:
+    HangPidFile() : m_path(::testing::TempDir() + "inspect-hang-" + std::to_string(::getpid()) + "-" + std::to_string(++s_files) + ".pid")
+    {
+        std::filesystem::remove(m_path);
+    }
+    // Whatever the test found, no hanging process outlives it.
+    ~HangPidFile()
+    {
+        if (const pid_t pid = Pid(); pid > 0) {
+            ::kill(pid, SIGKILL);
+        }
+        std::filesystem::remove(m_path);
+    }
+
+    const std::string& Path() const { return m_path; }
+
+    // The process id, or 0 before the fixture wrote it.
+    pid_t Pid() const
+    {
+        pid_t pid = 0;
+        std::ifstream(m_path) >> pid;
+        return pid;
+    }
+
+    // Waits until the fixture hangs; its process id.
+    pid_t WaitForPid() const
+    {
+        for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
+            if (const pid_t pid = Pid(); pid > 0) {
+                return pid;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+
+private:
+    static inline int s_files = 0;
+    std::string m_path;
+};
+
+bool Gone(pid_t pid)
+{
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+class InspectTimeLimit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InspectTimeLimit, AModulePastTheLimitIsReportedAndItsProcessKilled)
+{
+    const HangPidFile pidFile;
+    const Result result = RunInspector(FIXTURES + "--json --timeout 1 --mode " + GetParam() + " InspectHang InspectGood",
+                                       "INSPECT_HANG_PID_FILE='" + pidFile.Path() + "'");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    const json::value* hang = FindModule(report, "InspectHang", "FilterRegistrator");
+    ASSERT_TRUE(hang) << report;
+    EXPECT_EQ(Text(hang->at("outcome")), "TimedOut");
+    EXPECT_EQ(Text(hang->at("error")), "timed out after 1 s while loading InspectHang through FilterRegistrator");
+    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
+    ASSERT_TRUE(good) << report;
+    EXPECT_EQ(Text(good->at("outcome")), "Loaded");
+
+    const pid_t child = pidFile.Pid();
+    ASSERT_GT(child, 0) << "the hanging fixture never ran";
+    EXPECT_TRUE(Gone(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InspectTimeLimit, ::testing::Values("sync", "async"));
+
+// In a child about to start the inspector: the signals of the tests take
+// their default action, even where the test runs with some ignored.
+void DefaultSignals()
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Waits a while for the process to end; its status, or -1 when it still runs
+// (then it is killed).
+int WaitForEnd(pid_t pid)
+{
+    int status = 0;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// An inspector the test started; killed at the end if it still runs.
+class Started {
+public:
+    explicit Started(pid_t pid) : m_pid(pid) {}
+    ~Started()
+    {
+        if (m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
+// Starts the inspector over the hanging fixture, with no terminal and its
+// output thrown away.
+pid_t StartInspector(const HangPidFile& pidFile)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        DefaultSignals();
+        ::setsid();
+        ::setenv("INSPECT_HANG_PID_FILE", pidFile.Path().c_str(), 1);
+        std::freopen("/dev/null", "w", stdout);
+        ::execl(TARVEX_INSPECT, TARVEX_INSPECT, "--plugin-dir", INSPECT_FIXTURE_DIR, "InspectHang", nullptr);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+class InspectSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(InspectSignal, EndsTheChildThatHangsAndThenTheInspector)
+{
+    const HangPidFile pidFile;
+    const Started inspector(StartInspector(pidFile));
+    ASSERT_GT(inspector.Pid(), 0);
+    const pid_t child = pidFile.WaitForPid();
+    ASSERT_GT(child, 0) << "the hanging fixture never ran";
+
+    ::kill(inspector.Pid(), GetParam());
+    const int status = WaitForEnd(inspector.Pid());
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
+    EXPECT_TRUE(Gone(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InspectSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// Whether out has the row of a module that loaded.
+bool HasLoadedRow(const std::string& out, const std::string& module)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(module + " ") && line.find(" Loaded ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(InspectProgress, OnATerminalAModuleRowIsPrintedBeforeTheNextModuleIsDone)
+{
+    const HangPidFile pidFile;
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        DefaultSignals();
+        ::setenv("INSPECT_HANG_PID_FILE", pidFile.Path().c_str(), 1);
+        ::execl(TARVEX_INSPECT, TARVEX_INSPECT, "--plugin-dir", INSPECT_FIXTURE_DIR, "--timeout", "120", "InspectGood", "InspectHang", nullptr);
+        ::_exit(127);
+    }
+    const Started inspector(pid);
+    std::string out;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(30); !HasLoadedRow(out, "InspectGood") && Clock::now() < deadline;) {
+        pollfd poll{.fd = terminal, .events = POLLIN, .revents = 0};
+        char buffer[4096];
+        if (::poll(&poll, 1, 100) > 0) {
+            const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+            if (count <= 0) {
+                break; // the inspector has ended
+            }
+            out.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    EXPECT_TRUE(HasLoadedRow(out, "InspectGood")) << out;
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the inspector ended before the hanging module was done:\n" << out;
+    ::kill(pid, SIGTERM);
+    WaitForEnd(pid);
+    ::close(terminal);
+}
+
+} // namespace
+
+} // namespace Tarvex::Testing

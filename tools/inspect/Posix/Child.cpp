@@ -1,0 +1,198 @@
+// Child processes on POSIX: fork, a pipe for the protocol lines, poll for the
+// time limit. A TERM, INT or HUP to the inspector kills the running child
+// before the inspector ends, so no plugin code outlives it.
+#include "../Child.h"
+
+#include "../Isolation.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+
+namespace Tarvex::Inspect {
+
+namespace {
+
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The child that is running, for the signal handler; children run one at a time.
+std::atomic<pid_t> runningChild{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+extern "C" void EndChildAndRaise(int signal)
+{
+    // Only async-signal-safe calls here.
+    if (const pid_t child = runningChild.load(); child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal); // delivered when the handler returns
+}
+
+// Installs the handler for the ending signals that are not ignored (nohup
+// ignores HUP, and so must the inspector).
+void HandleEndingSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : ENDING_SIGNALS) {
+            struct sigaction previous {};
+            ::sigaction(signal, nullptr, &previous);
+            if (previous.sa_handler == SIG_IGN) {
+                continue;
+            }
+            struct sigaction action {};
+            action.sa_handler = &EndChildAndRaise;
+            ::sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+sigset_t EndingSignals()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : ENDING_SIGNALS) {
+        ::sigaddset(&set, signal);
+    }
+    return set;
+}
+
+[[noreturn]] void RunChildProcess(const boost::json::value& task, int fd)
+{
+    RunChild(task, [fd](const std::string& line) {
+        for (std::size_t written = 0; written < line.size();) {
+            const ssize_t count = ::write(fd, line.data() + written, line.size() - written);
+            if (count < 0 && errno != EINTR) {
+                ::_exit(3); // the parent is gone
+            }
+            written += count > 0 ? static_cast<std::size_t>(count) : 0;
+        }
+    });
+    // No exit handlers or static destructors: they belong to the parent.
+    ::_exit(0);
+}
+
+} // namespace
+
+struct Child::State {
+    pid_t pid = -1;
+    int fd = -1;
+    bool collected = false;
+};
+
+Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>())
+{
+    HandleEndingSignals();
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    // Programs that a plugin may start must not keep the pipe open.
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    std::cout.flush();
+    std::fflush(nullptr);
+
+    // Blocked until runningChild names the child, so that an ending signal
+    // always finds it.
+    const sigset_t ending = EndingSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const int signal : ENDING_SIGNALS) {
+            struct sigaction current {};
+            ::sigaction(signal, nullptr, &current);
+            if (current.sa_handler != SIG_IGN) {
+                ::signal(signal, SIG_DFL);
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        ::close(fds[0]);
+        RunChildProcess(task, fds[1]);
+    }
+    const int forkError = errno;
+    if (pid > 0) {
+        runningChild = pid;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        throw std::system_error(forkError, std::generic_category(), "fork");
+    }
+    m_state->pid = pid;
+    m_state->fd = fds[0];
+}
+
+Child::~Child()
+{
+    if (!m_state->collected) {
+        Kill();
+        Wait();
+    }
+    ::close(m_state->fd);
+}
+
+Child::Read Child::ReadUntil(std::string& text, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            return Read::TimedOut;
+        }
+        pollfd poll{.fd = m_state->fd, .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&poll, 1, static_cast<int>(std::min<decltype(left)>(left, INT_MAX)));
+        if (ready < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "poll");
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = ::read(m_state->fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+            return Read::Some;
+        }
+        if (count == 0 || errno != EINTR) {
+            return Read::Ended;
+        }
+    }
+}
+
+void Child::Kill()
+{
+    ::kill(m_state->pid, SIGKILL);
+}
+
+ChildEnd Child::Wait()
+{
+    int status = 0;
+    while (::waitpid(m_state->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_state->collected = true;
+    runningChild = 0;
+    if (WIFSIGNALED(status)) {
+        return {.clean = false, .how = "crashed: signal " + std::to_string(WTERMSIG(status)), .detail = ::strsignal(WTERMSIG(status))};
+    }
+    const int code = WEXITSTATUS(status);
+    return {.clean = code == 0, .how = "exited with status " + std::to_string(code), .detail = {}};
+}
+
+} // namespace Tarvex::Inspect
