@@ -1,0 +1,44 @@
+#pragma once
+
+// RunInspector on POSIX: through the shell, as a user runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace Tarvex::Testing {
+
+// environment: assignments or an env command put before the inspector.
+inline Result RunInspector(const std::string& arguments, const std::string& environment = {})
+{
+    const std::string errPath = ::testing::TempDir() + "tarvex-inspect-" + std::to_string(::getpid()) + ".err";
+    const std::string command = environment + " '" + TARVEX_INSPECT + "' " + arguments + " 2>'" + errPath + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "popen failed: " << command;
+        return {};
+    }
+    Result result;
+    char buffer[4096];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        result.out.append(buffer, count);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errPath);
+    result.err.assign(std::istreambuf_iterator<char>(err), {});
+    std::remove(errPath.c_str());
+    return result;
+}
+
+inline const std::string ABORT_HOW = "crashed: signal " + std::to_string(SIGABRT);
+inline const std::string ABORT_DETAIL = ::strsignal(SIGABRT);
+
+} // namespace Tarvex::Testing
