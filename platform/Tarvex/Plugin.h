@@ -36,5 +36,8 @@ TARVEX_PLUGIN_EXPORT TARVEX_PLUGIN_EMIT inline std::uint32_t TarvexPluginInterfa
 // Define either or both in a plugin module:
 //   TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }
 //   TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator) { ... }
+// The registrator pointer is valid only during the entry point's call: keep
+// no copy of it and register nothing after the entry point has returned. The
+// factory behind it may be destroyed as soon as the call returns.
 TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator);
 TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator);

@@ -1,16 +1,12 @@
 #pragma once
 
-// Host-side objects and helpers of the factory tests: the collaborators and
-// inputs a host hands to the factory, and the configuration of the two loaders
-// the factories use.
+// Helpers of the factory tests: the fixture folders, the records of the
+// fixture creators and what a raised exception carries.
 
 #include "fixtures/Probe.h"
+#include "support/Host.h"
 
-#include "Proc/Filters/Exceptions/Exceptions.h"
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
-#include "Proc/Filters/FilterFactory/FilterFactory.h"
-
-#include <Tarvex/Core/PluginLoader.h>
 
 #include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
@@ -20,80 +16,11 @@
 
 namespace Tarvex::Testing {
 
-using namespace Proc;
-using Core::PluginLoader;
-
-inline PluginLoader& CoreLoader()
-{
-    return PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP);
-}
-
-inline PluginLoader& EmptyGroupLoader()
-{
-    return PluginLoader::Instance(std::string());
-}
-
-// Points both loaders at one fixture folder (see fixtures/CMakeLists.txt); a
-// folder that does not exist leaves every factory empty.
+// Points both loaders at one fixture folder (see fixtures/CMakeLists.txt).
 inline void UsePlugins(const std::string& folder, PluginLoader::LoadMode mode)
 {
-    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        loader->SetPluginDir(ioPath(std::string(FACTORY_FIXTURE_DIR) + "/" + folder));
-        loader->SetLoadMode(mode);
-    }
+    UsePluginFolder(std::string(FACTORY_FIXTURE_DIR) + "/" + folder, mode);
 }
-
-class EffectFactory final : public RefCounted<IEffectFactory> {
-public:
-    std::vector<std::string> GetEffectNames() const override { return {}; }
-};
-
-class FactoryDataVideo final : public RefCounted<IFactoryDataVideo> {
-public:
-    VideoFormat GetDefaultFormat() const override { return {}; }
-};
-
-class ASSLibrary final : public RefCounted<IASSLibrary> {
-public:
-    std::string GetVersion() const override { return {}; }
-};
-
-class VideoStream final : public RefCounted<IStreamVideo> {
-public:
-    VideoFormat GetVideoFormat() const override { return {}; }
-};
-
-class AudioStream final : public RefCounted<IStreamAudioEx> {
-public:
-    AudioFormat GetAudioFormat() const override { return {}; }
-};
-
-class SubtitleStream final : public RefCounted<IStreamSubtitle> {
-public:
-    std::string GetLanguage() const override { return {}; }
-};
-
-class RawStream final : public RefCounted<IStreamRaw> {
-public:
-    std::uint64_t GetSize() const override { return 0; }
-};
-
-// What a host holds: the collaborators it passes to Create, with one
-// reference each, and the inputs it creates filters from.
-struct Host {
-    EffectFactoryPtr effectFactory{new EffectFactory};
-    FactoryDataVideoPtr factoryDataVideo{new FactoryDataVideo};
-    ASSLibraryPtr assLibrary{new ASSLibrary};
-
-    StreamVideoPtr video{new VideoStream};
-    StreamVideoPtr secondVideo{new VideoStream};
-    StreamAudioPtr audio{new AudioStream};
-    StreamSubtitlePtr subtitle{new SubtitleStream};
-    StreamRawPtr raw{new RawStream};
-    TimeRange range{10, 20};
-
-    FilterFactoryPtr Create() const { return FilterFactory::Create(effectFactory, factoryDataVideo, assLibrary); }
-};
 
 // What the tables of creation operations keep of a created filter.
 using Created = boost::intrusive_ptr<const IRefCountable>;
@@ -107,12 +34,6 @@ const ProbeRecord& RecordOf(const boost::intrusive_ptr<T>& filter)
         throw std::logic_error("not made by a fixture creator");
     }
     return probe->GetRecord();
-}
-
-inline std::string DescriptionOf(const boost::exception& error)
-{
-    const std::string* description = boost::get_error_info<ErrorDescription>(error);
-    return description ? *description : "<no description>";
 }
 
 inline std::string ThrowFunctionOf(const boost::exception& error)

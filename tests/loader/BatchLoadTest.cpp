@@ -3,9 +3,12 @@
 #include "LoaderFixture.h"
 
 #include "loader/fixtures/SlowGate.h"
+#include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <stdexcept>
@@ -28,6 +31,16 @@ constexpr auto kPatience = std::chrono::seconds(30);
 void ReleaseSlowLoads(int count)
 {
     Testing::ReleaseSlowLoads(FixtureFile("LoaderSlow"), count);
+}
+
+// Polls until condition holds, for kPatience at most.
+template <class Condition>
+void WaitUntil(const Condition& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // A counted object that reports its destruction.
@@ -187,17 +200,54 @@ TEST_F(LoaderTest, TwoCallersAskingAboutOnePendingLoadBothGetItsOutcome)
     loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
     LoadPlugins({"LoaderSlow"});
     auto first = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitUntil([this] { return loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") != std::string::npos; });
 
     auto second = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
     ReleaseSlowLoads(1);
     EXPECT_EQ(first.get(), PluginState::Loaded);
     EXPECT_EQ(second.get(), PluginState::Loaded);
+}
+
+TEST_F(LoaderTest, ACallerWaitingForAnotherCollectorGetsTheOutcomeOfALoadStartedMeanwhile)
+{
+    const Watchdog watchdog(kPatience, "collecting a load of a name loaded again meanwhile");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto collector = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    WaitUntil([this] { return loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") != std::string::npos; });
+    auto waiter = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "answered before the load finished";
+
+    // The name is loaded again while both callers wait for the first load.
+    LoadPlugins({"LoaderSlow"});
+    ReleaseSlowLoads(2);
+    EXPECT_EQ(collector.get(), PluginState::Loaded);
+    EXPECT_EQ(waiter.get(), PluginState::Loaded);
+}
+
+TEST_F(LoaderTest, ALoadReplacedByALoadOfTheSameNameMayAskTheLoaderFromItsCallback)
+{
+    const Watchdog watchdog(kPatience, "replacing a load whose callback asks the loader");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    std::atomic<int> answered{0};
+    loader.SetLoadCallback([this, &answered](const LoadInfo& info) {
+        EXPECT_THAT(loader.GetErrorDescription(info.pluginName), HasSubstr("LoaderSlow"));
+        ++answered;
+    });
+    // The second load replaces the first one's future while the first still
+    // waits at the gate.
+    auto batch = std::async(std::launch::async, [this] { LoadPlugins({"LoaderSlow", "LoaderSlow"}); });
+    WaitUntil([this] {
+        const std::vector<std::string> texts = log.Texts();
+        return std::count(texts.begin(), texts.end(), "LoaderSlow loading succeed, resources registration started.") == 2;
+    });
+    // Lets the batch reach the replacement before the loads finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReleaseSlowLoads(2);
+    batch.get();
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
+    EXPECT_EQ(answered, 2);
 }
 
 TEST_F(LoaderTest, AsynchronousLoadReleasesKeepAliveWhenItReturns)

@@ -1,46 +1,11 @@
-// DyLib: opens one shared library and finds its symbols. The Windows part is
-// in Windows/DyLib.inc; the POSIX part, dlopen and dlsym, is below.
+// DyLib: opens one shared library and finds its symbols. The per-system parts
+// are in Posix/DyLib.inc and Windows/DyLib.inc.
 #include <Tarvex/Core/DyLib.h>
 
 #if defined(_WIN32)
 #include "Windows/DyLib.inc"
 #else
-
-#include <dlfcn.h>
-
-namespace Tarvex::Core {
-namespace {
-
-// dlerror's text is per thread and cleared by reading it.
-std::string LastError()
-{
-    const char* text = dlerror();
-    return text ? text : "unknown error";
-}
-
-void* OpenLibrary(const ioPath& file, std::string& error)
-{
-    void* library = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
-    error = library ? std::string() : LastError();
-    return library;
-}
-
-void* FindSymbol(void* library, const std::string& name, std::string& error)
-{
-    dlerror();
-    void* address = dlsym(library, name.c_str());
-    error = address ? std::string() : LastError();
-    return address;
-}
-
-void CloseLibrary(void* library)
-{
-    dlclose(library);
-}
-
-} // namespace
-} // namespace Tarvex::Core
-
+#include "Posix/DyLib.inc"
 #endif
 
 namespace Tarvex::Core {

@@ -9,6 +9,7 @@
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -68,15 +69,29 @@ std::vector<std::string> ParseModuleNames(const char* variable, const std::strin
 
 PluginLoader& PluginLoader::Instance(const std::string& group)
 {
-    static std::mutex instancesMutex;
-    static std::map<std::string, std::unique_ptr<PluginLoader>> instances;
+    // The loaders are never destroyed: destroying one would wait for its
+    // running loads, and an entry point that never returns would keep the
+    // process from exiting. At exit, the loads that have finished are
+    // released, so that no ended task thread is left unjoined.
+    struct Loaders {
+        std::mutex mutex;
+        std::map<std::string, std::unique_ptr<PluginLoader>> byGroup;
+    };
+    static Loaders& loaders = *new Loaders;
+    [[maybe_unused]] static const int atExit = std::atexit([] {
+        const std::lock_guard lock(loaders.mutex);
+        for (const auto& [name, loader] : loaders.byGroup) {
+            loader->ReleaseFinishedLoads();
+        }
+    });
 
-    const std::lock_guard lock(instancesMutex);
-    std::unique_ptr<PluginLoader>& loader = instances[group];
-    if (!loader) {
-        loader.reset(new PluginLoader());
+    const std::lock_guard lock(loaders.mutex);
+    auto found = loaders.byGroup.find(group);
+    if (found == loaders.byGroup.end()) {
+        // A configuration that throws leaves no entry behind.
+        found = loaders.byGroup.emplace(group, std::unique_ptr<PluginLoader>(new PluginLoader())).first;
     }
-    return *loader;
+    return *found->second;
 }
 
 PluginLoader::PluginLoader()
@@ -146,11 +161,12 @@ std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::st
 PluginState PluginLoader::GetPluginState(const std::string& name)
 {
     std::unique_lock lock(loaderMutex);
+    // Another caller may be waiting for this name's load: its outcome is the
+    // answer here too, unless the name was loaded again meanwhile; that load
+    // is then collected here.
+    m_loadCollected.wait(lock, [&] { return pendingLoads.contains(name) || !m_collecting.contains(name); });
     const auto found = pendingLoads.find(name);
     if (found == pendingLoads.end()) {
-        // Another caller may be waiting for this name's load: its outcome is
-        // the answer here too.
-        m_loadCollected.wait(lock, [&] { return !m_collecting.contains(name); });
         const auto info = loadedPlugins.find(name);
         return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
     }
@@ -181,6 +197,21 @@ PluginState PluginLoader::GetPluginState(const std::string& name)
     }
     collected();
     return outcome.state;
+}
+
+void PluginLoader::ReleaseFinishedLoads()
+{
+    // Released after the mutex, as every future is.
+    std::vector<std::future<PluginInfo>> finished;
+    const std::lock_guard lock(loaderMutex);
+    for (auto pending = pendingLoads.begin(); pending != pendingLoads.end();) {
+        if (pending->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            finished.push_back(std::move(pending->second));
+            pending = pendingLoads.erase(pending);
+        } else {
+            ++pending;
+        }
+    }
 }
 
 } // namespace Tarvex::Core

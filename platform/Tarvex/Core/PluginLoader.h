@@ -89,8 +89,9 @@ public:
     // Outcome of the name's last load. A pending asynchronous load is waited
     // for and recorded first; an exception its load callback threw is
     // rethrown here, as a synchronous batch would have thrown it. A caller
-    // asking while another one waits for the same load waits for it as well.
-    // A name never loaded is Pending.
+    // asking while another one waits for the same load waits for it as well,
+    // and collects a load of the name started meanwhile: the answer is always
+    // the final outcome of a load. A name never loaded is Pending.
     Details::PluginState GetPluginState(const std::string& name);
     // What became of the name's last load, in words for the host developer:
     // the state, the file tried and why it did not load.
@@ -106,6 +107,8 @@ private:
     PluginLoader();
 
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
+    // Drops the futures of the loads that have returned; at process exit.
+    void ReleaseFinishedLoads();
 
     // Fixed names: the loader's state as the module's loading templates
     // (PluginLoaderImpl.h) know it. loadMode holds a LoadMode value.

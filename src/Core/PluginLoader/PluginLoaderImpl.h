@@ -146,6 +146,9 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
 {
     LOG(INFO) << "Plugins list to load: " << Utils::Join(plugins, ", ");
     for (const std::string& name : plugins) {
+        // A future replaced here is released after the mutex: releasing it
+        // waits for its load, whose callback may ask the loader.
+        std::future<PluginInfo> replaced;
         const std::lock_guard lock(mutex);
         // The task's callable lives as long as its future; the reference moves
         // out of it into the call, so it is dropped as soon as the load has
@@ -154,8 +157,7 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
             const boost::intrusive_ptr<const IRefCountable> held = std::move(keepAlive);
             return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         };
-        // Replacing a future of a load still running waits for that load.
-        pendingLoads[name] = std::async(std::launch::async, std::move(task));
+        replaced = std::exchange(pendingLoads[name], std::async(std::launch::async, std::move(task)));
         loadedPlugins[name] = PluginInfo{};
     }
 }

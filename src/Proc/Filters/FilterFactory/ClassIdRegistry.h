@@ -1,15 +1,18 @@
 #pragma once
 
 // ClassIdRegistry: the creators of one media kind by settings class id, and
-// the form the factory keeps them in.
+// LiveClassIdRegistry, the form the factory keeps them in.
 
-#include "Proc/Filters/FilterFactory/AppendOnlyList.h"
 #include "Proc/Filters/FilterFactory/CreatorList.h"
 
-#include <Tarvex/Proc/Config.h>
-
+#include <atomic>
+#include <cstddef>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarvex::Proc {
 
@@ -18,42 +21,117 @@ namespace Tarvex::Proc {
 template <class Creator>
 using ClassIdRegistry = std::map<std::string, CreatorList<Creator>>;
 
-// One registration under a class id.
+// A ClassIdRegistry that one writer at a time appends to while any number of
+// readers look class ids up without a lock.
+//
+// Each class id has a LiveCreatorList, in a node that never moves and lives
+// as long as the registry. An index finds the node: an open-addressing hash
+// table of node pointers, probed linearly and kept at most half full. A slot
+// changes once, from null to a node, by a release store; readers acquire-load
+// the table and its slots, so a node they find is complete, and a class id
+// registered before a lookup started is found: every slot on its probe path
+// was filled before its own. When the table would pass half full, a table of
+// twice the size is filled with every node and published through m_table.
+// Readers may still be probing the old one, which is therefore kept until the
+// registry dies; with the sizes doubling, all tables together take less than
+// twice the slots of the last one.
 template <class Creator>
-struct ClassIdEntry {
-    std::string classId;
-    std::string implName;
-    Creator creator;
-};
+class LiveClassIdRegistry {
+public:
+    using Entries = LiveCreatorList<Creator>;
 
-// The factory's form of a ClassIdRegistry: every registration of the media
-// kind in order, appended while lookups read without a lock. The entries of
-// one class id, in this order, are its CreatorList.
-template <class Creator>
-using LiveClassIdRegistry = AppendOnlyList<ClassIdEntry<Creator>>;
+    LiveClassIdRegistry() = default;
+    LiveClassIdRegistry(const LiveClassIdRegistry&) = delete;
+    LiveClassIdRegistry& operator=(const LiveClassIdRegistry&) = delete;
 
-// What a lookup by class id and implementation name found.
-template <class Creator>
-struct ClassIdChoice {
-    const Creator* creator = nullptr; // as Choose picks it from the class id's entries
-    bool classIdKnown = false;        // the class id has entries; tells the two misses apart
-};
-
-template <class Creator>
-ClassIdChoice<Creator> Choose(const LiveClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName) noexcept
-{
-    const bool first = implName == ImplNames::DEFAULT;
-    ClassIdChoice<Creator> choice;
-    for (const ClassIdEntry<Creator>& entry : registry) {
-        if (entry.classId != classId) {
-            continue;
-        }
-        if (first || entry.implName == implName) {
-            return {&entry.creator, true};
-        }
-        choice.classIdKnown = true;
+    // The entries registered under classId in registration order, or null if
+    // there are none. Takes no lock; may run concurrently with Append.
+    const Entries* Find(const std::string& classId) const noexcept
+    {
+        const Table* table = m_table.load(std::memory_order_acquire);
+        const Node* node = table ? Probe(*table, classId, std::hash<std::string>()(classId)) : nullptr;
+        return node ? &node->entries : nullptr;
     }
-    return choice;
-}
+
+    // Appends (implName, creator) to the entries of classId. Not to be called
+    // concurrently with another Append. A class id becomes visible to Find
+    // together with its first entry. If an allocation throws, the registry is
+    // unchanged.
+    void Append(const std::string& classId, const std::string& implName, Creator creator)
+    {
+        const std::size_t hash = std::hash<std::string>()(classId);
+        if (Node* node = m_tables.empty() ? nullptr : Probe(*m_tables.back(), classId, hash)) {
+            node->entries.Append(implName, std::move(creator));
+            return;
+        }
+        Node& node = m_nodes.emplace_back(classId, hash);
+        try {
+            node.entries.Append(implName, std::move(creator));
+            if (m_tables.empty() || 2 * m_nodes.size() > m_tables.back()->slots.size()) {
+                Grow();
+            } else {
+                Insert(*m_tables.back(), node);
+            }
+        } catch (...) {
+            m_nodes.pop_back();
+            throw;
+        }
+    }
+
+private:
+    struct Node {
+        Node(const std::string& id, std::size_t idHash) : classId(id), hash(idHash) {}
+
+        const std::string classId;
+        const std::size_t hash;
+        Entries entries;
+    };
+
+    struct Table {
+        explicit Table(std::size_t size) : slots(size) {}
+
+        std::vector<std::atomic<Node*>> slots; // a power of two of them
+    };
+
+    // The node of classId in table, or null. The probe ends at the first empty slot.
+    static Node* Probe(const Table& table, const std::string& classId, std::size_t hash) noexcept
+    {
+        const std::size_t mask = table.slots.size() - 1;
+        for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+            Node* node = table.slots[index].load(std::memory_order_acquire);
+            if (!node || (node->hash == hash && node->classId == classId)) {
+                return node;
+            }
+        }
+    }
+
+    // Publishes node in the first empty slot of its probe path.
+    static void Insert(Table& table, Node& node) noexcept
+    {
+        const std::size_t mask = table.slots.size() - 1;
+        std::size_t index = node.hash & mask;
+        while (table.slots[index].load(std::memory_order_relaxed)) {
+            index = (index + 1) & mask;
+        }
+        table.slots[index].store(&node, std::memory_order_release);
+    }
+
+    // Builds a table of twice the size holding every node, and publishes it.
+    void Grow()
+    {
+        constexpr std::size_t kFirstSize = 16;
+        auto table = std::make_unique<Table>(m_tables.empty() ? kFirstSize : 2 * m_tables.back()->slots.size());
+        for (Node& node : m_nodes) {
+            Insert(*table, node);
+        }
+        m_tables.push_back(std::move(table));
+        m_table.store(m_tables.back().get(), std::memory_order_release);
+    }
+
+    std::atomic<const Table*> m_table{nullptr}; // the table lookups probe
+    // Touched by Append only.
+    std::deque<Node> m_nodes;                     // one per class id, in registration order
+    std::vector<std::unique_ptr<Table>> m_tables; // every table published, the current one last
+};
 
 } // namespace Tarvex::Proc

@@ -37,10 +37,10 @@ Creator Get(const CreatorList<Creator>& registry, const std::string& displayName
 //
 // Registrations may arrive from loader tasks while clients create filters.
 // Registrations take m_registryMutex, one at a time; creations take no lock:
-// they read the registries as AppendOnlyList publishes them, so concurrent
-// creations never wait for each other and see every registration that
-// completed before they started. No lock is held while a creator runs, so
-// creators may call back into the factory.
+// they read the registries as AppendOnlyList and LiveClassIdRegistry publish
+// them, so concurrent creations never wait for each other and see every
+// registration that completed before they started. No lock is held while a
+// creator runs, so creators may call back into the factory.
 //
 // RefCounted<> holds the reference counter, so it comes before the other
 // members, in the base.

@@ -50,14 +50,14 @@ template <class Creator>
 Creator FindOrRaise(const LiveClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
                     const boost::source_location& operation)
 {
-    const ClassIdChoice<Creator> choice = Choose(registry, classId, implName);
-    if (choice.creator) {
-        return *choice.creator;
+    const LiveCreatorList<Creator>* entries = registry.Find(classId);
+    if (!entries) {
+        Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
     }
-    if (choice.classIdKnown) {
-        return Get(CreatorList<Creator>(), classId, implName);
+    if (const Creator* creator = Choose(*entries, implName)) {
+        return *creator;
     }
-    Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
+    return Get(CreatorList<Creator>(), classId, implName);
 }
 
 } // namespace Details

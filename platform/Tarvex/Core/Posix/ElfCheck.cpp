@@ -1,0 +1,211 @@
+// The check of a plugin file's ELF header and program headers, done before
+// dlopen, which maps segments without checking that the file holds them.
+#include <Tarvex/Core/Posix/ElfCheck.h>
+
+#include <boost/throw_exception.hpp>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace Tarvex::Core::Details {
+namespace {
+
+static_assert(sizeof(void*) == 8, "plugin files are checked as 64-bit ELF files");
+
+#if defined(__x86_64__)
+constexpr unsigned kMachine = EM_X86_64;
+constexpr const char* kMachineName = "x86-64";
+#elif defined(__aarch64__)
+constexpr unsigned kMachine = EM_AARCH64;
+constexpr const char* kMachineName = "AArch64";
+#else
+#error "Give this processor's ELF machine number to the plugin file check"
+#endif
+
+constexpr unsigned kDataEncoding = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+
+// Groups digits by thousands: 15,872.
+struct Thousands final : std::numpunct<char> {
+    char do_thousands_sep() const override { return ','; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+std::string Count(std::uint64_t value)
+{
+    std::ostringstream stream;
+    stream.imbue(std::locale(std::locale::classic(), new Thousands));
+    stream << value;
+    return stream.str();
+}
+
+// A T copied out of bytes at offset. Every caller has checked the range; a
+// range outside bytes throws rather than reads.
+template <class T>
+T Load(std::span<const std::byte> bytes, std::size_t offset)
+{
+    if (offset > bytes.size() || sizeof(T) > bytes.size() - offset) {
+        boost::throw_exception(std::out_of_range("the ELF check read past its buffer"), BOOST_CURRENT_LOCATION);
+    }
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// What is wrong when [offset, offset + size) does not lie inside the file.
+std::optional<std::string> Truncation(const std::string& what, std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize)
+{
+    if (offset <= fileSize && size <= fileSize - offset) {
+        return std::nullopt;
+    }
+    const std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    const std::string end = size <= last - offset ? "at byte " + Count(offset + size) : "past byte " + Count(last);
+    return "truncated: " + what + " ends " + end + " of a " + Count(fileSize) + "-byte file";
+}
+
+std::string ClassName(unsigned elfClass)
+{
+    return elfClass == ELFCLASS32 ? " (32-bit)" : elfClass == ELFCLASS64 ? " (64-bit)" : "";
+}
+
+std::string EncodingName(unsigned encoding)
+{
+    return encoding == ELFDATA2LSB ? " (little-endian)" : encoding == ELFDATA2MSB ? " (big-endian)" : "";
+}
+
+std::string TypeName(unsigned type)
+{
+    switch (type) {
+    case ET_REL:
+        return " (relocatable object, ET_REL)";
+    case ET_EXEC:
+        return " (executable, ET_EXEC)";
+    case ET_CORE:
+        return " (core dump, ET_CORE)";
+    default:
+        return "";
+    }
+}
+
+// What is wrong with the identification bytes and the header fields that say
+// whether this process can load the file at all.
+std::optional<std::string> HeaderDefect(const Elf64_Ehdr& header)
+{
+    const unsigned elfClass = header.e_ident[EI_CLASS];
+    if (elfClass != ELFCLASS64) {
+        return "an ELF file of class " + std::to_string(elfClass) + ClassName(elfClass) + "; this process loads class 2 (64-bit)";
+    }
+    const unsigned encoding = header.e_ident[EI_DATA];
+    if (encoding != kDataEncoding) {
+        return "an ELF file of data encoding " + std::to_string(encoding) + EncodingName(encoding) + "; this process loads " +
+               std::to_string(kDataEncoding) + EncodingName(kDataEncoding);
+    }
+    if (header.e_machine != kMachine) {
+        return "an ELF file for machine " + std::to_string(header.e_machine) + "; this process runs on machine " + std::to_string(kMachine) + " (" +
+               kMachineName + ")";
+    }
+    if (header.e_type != ET_DYN) {
+        return "an ELF file of type " + std::to_string(header.e_type) + TypeName(header.e_type) + ", not a shared object (type 3, ET_DYN)";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> FindElfDefect(std::uint64_t fileSize, const ReadBytes& read)
+{
+    std::array<std::byte, sizeof(Elf64_Ehdr)> headerBytes{};
+    const std::span<std::byte> head = std::span(headerBytes).first(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, headerBytes.size())));
+    if (!read(0, head)) {
+        return "its first " + Count(head.size()) + " bytes could not be read";
+    }
+    if (head.size() < SELFMAG || std::memcmp(head.data(), ELFMAG, SELFMAG) != 0) {
+        return "not an ELF file: it does not start with the ELF magic number";
+    }
+    if (head.size() < EI_NIDENT) {
+        return Truncation("the ELF identification", 0, EI_NIDENT, fileSize);
+    }
+    // The class decides the header's size: check it before the size.
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, head.data(), EI_NIDENT);
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != kDataEncoding) {
+        return HeaderDefect(header);
+    }
+    if (head.size() < headerBytes.size()) {
+        return Truncation("the ELF header", 0, headerBytes.size(), fileSize);
+    }
+    header = Load<Elf64_Ehdr>(headerBytes, 0);
+    if (auto defect = HeaderDefect(header)) {
+        return defect;
+    }
+
+    if (header.e_phnum == 0) {
+        return std::nullopt;
+    }
+    if (header.e_phentsize != sizeof(Elf64_Phdr)) {
+        return "program headers of " + Count(header.e_phentsize) + " bytes; a 64-bit ELF file has " + Count(sizeof(Elf64_Phdr));
+    }
+    const std::uint64_t tableSize = std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+    if (auto defect = Truncation("the program header table", header.e_phoff, tableSize, fileSize)) {
+        return defect;
+    }
+    std::vector<std::byte> table(static_cast<std::size_t>(tableSize));
+    if (!read(header.e_phoff, table)) {
+        return "its program header table could not be read";
+    }
+    for (std::size_t index = 0; index < header.e_phnum; ++index) {
+        const auto segment = Load<Elf64_Phdr>(table, index * sizeof(Elf64_Phdr));
+        if (segment.p_type != PT_LOAD) {
+            continue;
+        }
+        if (auto defect = Truncation("segment " + std::to_string(index), segment.p_offset, segment.p_filesz, fileSize)) {
+            return defect;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FindElfFileDefect(const ioPath& file)
+{
+    const int descriptor = ::open(file.native().c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    const struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return FindElfDefect(static_cast<std::uint64_t>(status.st_size), [descriptor](std::uint64_t offset, std::span<std::byte> out) {
+        while (!out.empty()) {
+            const ssize_t count = ::pread(descriptor, out.data(), out.size(), static_cast<off_t>(offset));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                return false;
+            }
+            out = out.subspan(static_cast<std::size_t>(count));
+            offset += static_cast<std::uint64_t>(count);
+        }
+        return true;
+    });
+}
+
+} // namespace Tarvex::Core::Details

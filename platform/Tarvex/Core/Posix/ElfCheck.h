@@ -1,0 +1,29 @@
+#pragma once
+
+// Checks that a file is a complete ELF shared object for this process before
+// the system's loader maps it: glibc's dlopen crashes on a truncated library.
+#include <Tarvex/IoPath.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Tarvex::Core::Details {
+
+// Fills out with the file's bytes from offset on; false when it cannot.
+using ReadBytes = std::function<bool(std::uint64_t offset, std::span<std::byte> out)>;
+
+// Why a file of fileSize bytes is not an ELF shared object of this process's
+// class, data encoding and machine whose loadable segments all lie inside the
+// file, such as "truncated: segment 2 ends at byte 15,872 of a 3,000-byte
+// file"; nothing when it is one. Reads only ranges inside fileSize.
+std::optional<std::string> FindElfDefect(std::uint64_t fileSize, const ReadBytes& read);
+
+// The same for a file on disk. Nothing as well when the file cannot be opened,
+// so that the system's loader reports that in its own words.
+std::optional<std::string> FindElfFileDefect(const ioPath& file);
+
+} // namespace Tarvex::Core::Details
