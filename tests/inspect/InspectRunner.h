@@ -23,7 +23,7 @@ struct Result {
 // RunInspector(arguments, environment): runs tarvex-inspect with arguments, a
 // command line as a POSIX shell splits it, after environment, assignments or
 // an env command. ABORT_HOW and ABORT_DETAIL: how the report names a module
-// that aborted.
+// that aborted. ProcessId, CurrentProcessId, KillProcess and ProcessGone.
 #if defined(_WIN32)
 #include "Windows/RunInspector.h"
 #else

@@ -1,11 +1,13 @@
 #pragma once
 
-// RunInspector on POSIX: through the shell, as a user runs it.
+// RunInspector on POSIX: through the shell, as a user runs it; and the
+// process ids the tests look at.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,24 @@ inline Result RunInspector(const std::string& arguments, const std::string& envi
     result.err.assign(std::istreambuf_iterator<char>(err), {});
     std::remove(errPath.c_str());
     return result;
+}
+
+using ProcessId = pid_t;
+
+inline ProcessId CurrentProcessId()
+{
+    return ::getpid();
+}
+
+inline void KillProcess(ProcessId id)
+{
+    ::kill(id, SIGKILL);
+}
+
+// True when no process has the id (an ended child its parent collected).
+inline bool ProcessGone(ProcessId id)
+{
+    return ::kill(id, 0) == -1 && errno == ESRCH;
 }
 
 inline const std::string ABORT_HOW = "crashed: signal " + std::to_string(SIGABRT);

@@ -1,7 +1,8 @@
 #pragma once
 
 // RunInspector on Windows: splits the POSIX-shell words of the tests itself,
-// sets the environment they name, and starts tarvex-inspect with CreateProcessW.
+// sets the environment they name, and starts tarvex-inspect with
+// CreateProcessW; and the process ids the tests look at.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -173,6 +174,33 @@ inline Result RunInspector(const std::string& arguments, const std::string& envi
     CloseHandle(outRead);
     CloseHandle(errRead);
     return result;
+}
+
+using ProcessId = DWORD;
+
+inline ProcessId CurrentProcessId()
+{
+    return GetCurrentProcessId();
+}
+
+inline void KillProcess(ProcessId id)
+{
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
+// True when no running process has the id.
+inline bool ProcessGone(ProcessId id)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) {
+        return true;
+    }
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 inline const std::string ABORT_HOW = "crashed: abort";
