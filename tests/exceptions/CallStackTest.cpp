@@ -85,45 +85,101 @@ TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
     }
 }
 
-using LateCapture = void (*)(std::string&);
+// The stack captured by the module's exported CaptureInLateModule, which calls
+// a hidden function that captures, and the module's load address. The module
+// is opened here and, when close is set, closed again.
+struct ModuleCapture {
+    std::string stack;
+    void* base = nullptr;
+};
+
+using Capture = void (*)(std::string&);
 
 #if defined(_WIN32)
-bool IsOpen(const std::filesystem::path& module)
+bool IsOpen(const char* file)
 {
-    return GetModuleHandleW(module.c_str()) != nullptr;
+    return GetModuleHandleW(std::filesystem::path(file).make_preferred().c_str()) != nullptr;
 }
 
-LateCapture OpenLateCapture(const std::filesystem::path& module)
+ModuleCapture CaptureInModule(const char* file, bool close = false)
 {
-    const HMODULE handle = LoadLibraryW(module.c_str());
-    return handle ? reinterpret_cast<LateCapture>(reinterpret_cast<void*>(GetProcAddress(handle, "CaptureInLateModule"))) : nullptr;
+    const HMODULE module = LoadLibraryW(std::filesystem::path(file).make_preferred().c_str());
+    const auto capture = module ? reinterpret_cast<Capture>(reinterpret_cast<void*>(GetProcAddress(module, "CaptureInLateModule"))) : nullptr;
+    if (capture == nullptr) {
+        ADD_FAILURE() << "cannot open " << file << " or find its CaptureInLateModule: " << GetLastError();
+        return {};
+    }
+    ModuleCapture result{{}, module};
+    capture(result.stack);
+    if (close) {
+        FreeLibrary(module);
+    }
+    return result;
 }
 #else
-bool IsOpen(const std::filesystem::path& module)
+bool IsOpen(const char* file)
 {
-    return dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+    return dlopen(file, RTLD_NOW | RTLD_NOLOAD) != nullptr;
 }
 
-LateCapture OpenLateCapture(const std::filesystem::path& module)
+ModuleCapture CaptureInModule(const char* file, bool close = false)
 {
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    return handle ? reinterpret_cast<LateCapture>(dlsym(handle, "CaptureInLateModule")) : nullptr;
+    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return {};
+    }
+    const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
+    Dl_info info{};
+    if (capture == nullptr || dladdr(reinterpret_cast<void*>(capture), &info) == 0) {
+        ADD_FAILURE() << dlerror();
+        return {};
+    }
+    ModuleCapture result{{}, info.dli_fbase};
+    capture(result.stack);
+    if (close) {
+        dlclose(module);
+    }
+    return result;
 }
 #endif
 
 TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 {
-    const std::filesystem::path module = std::filesystem::path(TARVEX_TEST_LATE_MODULE).make_preferred();
-    ASSERT_FALSE(IsOpen(module)) << "the module must not be open yet";
+    ASSERT_FALSE(IsOpen(TARVEX_TEST_LATE_MODULE)) << "the module must not be open yet";
     ASSERT_FALSE(GetCallStack().empty());
 
-    const LateCapture capture = OpenLateCapture(module);
-    ASSERT_NE(capture, nullptr) << "cannot open " << module;
-
-    std::string stack;
-    capture(stack);
-    EXPECT_THAT(stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
+    EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE).stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
 }
+
+// ELF builds: the stripped module and the two loaded in turn at one address.
+#if defined(TARVEX_TEST_STRIPPED_MODULE)
+// Without .symtab only exported functions have names: the hidden one must stay
+// unnamed rather than take the name of the exported function before it.
+TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
+{
+    const std::string stack = CaptureInModule(TARVEX_TEST_STRIPPED_MODULE).stack;
+    EXPECT_THAT(stack, HasSubstr("#0 ?? ("));
+    EXPECT_THAT(stack, HasSubstr("#1 CaptureInLateModule ("));
+    EXPECT_THAT(stack, Not(HasSubstr("CaptureInLateModuleHiddenFunction")));
+}
+
+// Frames of a module loaded where a closed one was, at the same addresses,
+// carry the new module's names, not those kept from the closed one.
+TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
+{
+    const ModuleCapture first = CaptureInModule(TARVEX_TEST_FIRST_SWAPPED_MODULE, /*close=*/true);
+    EXPECT_THAT(first.stack, HasSubstr("CaptureInFirstBuild"));
+    ASSERT_FALSE(IsOpen(TARVEX_TEST_FIRST_SWAPPED_MODULE)) << "the first module must be unloaded";
+
+    const ModuleCapture other = CaptureInModule(TARVEX_TEST_OTHER_SWAPPED_MODULE, /*close=*/true);
+    if (other.base != first.base) {
+        GTEST_SKIP() << "the other module was not loaded where the first one was";
+    }
+    EXPECT_THAT(other.stack, HasSubstr("CaptureInOtherBuild"));
+    EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
+}
+#endif
 
 } // namespace
 } // namespace Tarvex::Testing

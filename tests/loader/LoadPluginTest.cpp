@@ -256,5 +256,31 @@ TEST_P(BadNameTest, IsRefusedBeforeAnyFileIsTouched)
 
 INSTANTIATE_TEST_SUITE_P(Names, BadNameTest, testing::Values("../LoaderGood", "a/b", "a\\b", "", ".", "..", std::string("Loader\0Good", 11)));
 
+// FLAGS_minloglevel set to WARNING: loads work as before and the sinks get
+// their ERROR lines only.
+class WarningLogLevelTest : public LoadPluginTest {
+protected:
+    WarningLogLevelTest() : m_level(FLAGS_minloglevel) { FLAGS_minloglevel = google::GLOG_WARNING; }
+    ~WarningLogLevelTest() override { FLAGS_minloglevel = m_level; }
+
+private:
+    const int m_level;
+};
+
+TEST_F(WarningLogLevelTest, LoadsWriteOnlyTheirErrorLines)
+{
+    EXPECT_EQ(Load("LoaderGood").state, PluginState::Loaded);
+    EXPECT_EQ(Load("LoaderMissing").state, PluginState::LoadFailed);
+    const PluginInfo failed = Load("LoaderThrowsStd");
+    EXPECT_EQ(failed.state, PluginState::RegistrationFailed);
+
+    const std::vector<LogLine> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].severity, google::GLOG_ERROR);
+    EXPECT_EQ(lines[0].text, AsLogged(failed.errorDescription));
+    EXPECT_EQ(callbacks.size(), 1u);
+    EXPECT_EQ(registrator.Registrations().size(), 3u);
+}
+
 } // namespace
 } // namespace Tarvex::Testing

@@ -16,9 +16,11 @@ ioPath ModuleFile(const ioPath& pluginDir, const std::string& name)
     return (pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir) / GetPlatformModuleName(ioPath(name));
 }
 
+// Appended rather than concatenated: GCC 12 reports a false -Wrestrict on
+// `"literal" + std::string` at -O3.
 std::string Quoted(const ioPath& file)
 {
-    return "\"" + file.string() + "\"";
+    return std::string(1, '"').append(file.string()).append(1, '"');
 }
 
 // Looks at the file again to tell a missing file from one that is no library

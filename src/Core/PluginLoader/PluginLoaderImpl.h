@@ -4,6 +4,7 @@
 // thread (Load) or one task per module (AsyncLoad), and the loader's
 // LoadPlugins. Every log line is written from this file.
 
+#include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/Join.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
@@ -66,12 +67,12 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
 {
     DyLib library;
     if (!library.Open(file)) {
-        LOG(INFO) << "ErrorDescription: " << library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        LOG(INFO) << "ErrorDescription: " << library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
         library.Detach();
         return nullptr;
     }
@@ -92,15 +93,15 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     void* address = nullptr;
     try {
         Utils::ScopedLogLine line(__FILE__, __LINE__);
-        line.Stream() << name << " loading";
+        line.Append(name, " loading");
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
         address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint);
         if (!address) {
-            line.Stream() << " failed ";
+            line.Append(" failed ");
             return PluginInfo{PluginState::LoadFailed, {}};
         }
-        line.Stream() << " succeed, resources registration started.";
+        line.Append(" succeed, resources registration started.");
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
         LOG(ERROR) << text;
@@ -110,7 +111,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     try {
         Utils::ScopedTimer timer(registrationDuration);
         reinterpret_cast<void (*)(T*)>(address)(registrator);
-        LOG(INFO) << name << ": resources registration done.";
+        TARVEX_LOG_INFO << name << ": resources registration done.";
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
         LOG(ERROR) << text;
@@ -129,7 +130,7 @@ template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
           LoadedPlugins& loadedPlugins, std::mutex& mutex)
 {
-    LOG(INFO) << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
@@ -144,7 +145,7 @@ template <class T>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
                LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
-    LOG(INFO) << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
     for (const std::string& name : plugins) {
         // A future replaced here is released after the mutex: releasing it
         // waits for its load, whose callback may ask the loader.
@@ -209,7 +210,7 @@ void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, 
     std::vector<std::string> batch = plugins;
     for (const std::string& name : ExcludeDisabled(GetExtraPlugins())) {
         if (Details::IsOtherFactorysModule(dir, name, entryPoint)) {
-            LOG(INFO) << name << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
+            TARVEX_LOG_INFO << name << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
         } else {
             batch.push_back(name);
         }

@@ -29,19 +29,27 @@
 #define TARVEX_THROW_LOCATION ::boost::source_location(__FILE__, __LINE__, __func__, TARVEX_COLUMN)
 
 // The one way the module raises: TARVEX_RAISE(AlgorithmException, name + " ...").
-#define TARVEX_RAISE(ExceptionClass, description) ::Tarvex::Proc::Raise<ExceptionClass>(TARVEX_THROW_LOCATION, description)
+// The throw is in the raising function itself, and the temporaries of the
+// description are gone before the exception leaves it: a frame with something
+// to destroy stops the unwinder, which costs about a microsecond.
+#define TARVEX_RAISE(ExceptionClass, description) throw ::Tarvex::Proc::Raised<ExceptionClass>(TARVEX_THROW_LOCATION, description)
 
 namespace Tarvex::Proc {
 
-// Builds the exception with its description and the call stack and throws it
-// through boost::throw_exception with the location of the raising site.
+// The exception that TARVEX_RAISE throws, as boost::throw_exception would
+// throw it: the description, the call stack and the location of the raising
+// site. Its own frame is the call stack's first.
+template <class E>
+BOOST_NOINLINE boost::wrapexcept<E> Raised(const boost::source_location& location, std::string description)
+{
+    return boost::wrapexcept<E>(AttachCallStack(E() << ErrorDescription(std::move(description))), location);
+}
+
+// Throws what TARVEX_RAISE throws, for a location given by the caller.
 template <class E>
 [[noreturn]] BOOST_NOINLINE void Raise(const boost::source_location& location, std::string description)
 {
-    E exception;
-    exception << ErrorDescription(std::move(description));
-    AttachCallStack(exception);
-    boost::throw_exception(exception, location);
+    throw Raised<E>(location, std::move(description));
 }
 
 } // namespace Tarvex::Proc

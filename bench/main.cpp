@@ -1,0 +1,28 @@
+// tarvex-bench: measures the factory's performance figures and prints them as
+// one table, each figure a ratio of two costs measured side by side, repeated.
+// "--child MODE" runs one fresh-process measurement for the parent.
+#include "Rows.h"
+
+#include <glog/logging.h>
+
+#include <cstring>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    FLAGS_minloglevel = google::GLOG_WARNING;
+    google::InitGoogleLogging(argv[0]);
+    using namespace Tarvex::Bench;
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        RunFailureChild(argv[2]);
+        return 0;
+    }
+    std::vector<Row> rows;
+    std::vector<Row> later;
+    AddCreationRows(rows, later);
+    AddFailureRows(rows);
+    AddLoadRows(rows);
+    rows.insert(rows.end(), later.begin(), later.end());
+    PrintTable(rows);
+    return 0;
+}
