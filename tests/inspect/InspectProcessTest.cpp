@@ -11,12 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
-
-namespace json = boost::json;
 
 namespace Tarvex::Testing {
 
