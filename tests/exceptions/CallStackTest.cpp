@@ -9,6 +9,7 @@
 
 #include <boost/config.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -178,6 +179,37 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
     }
     EXPECT_THAT(other.stack, HasSubstr("CaptureInOtherBuild"));
     EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
+}
+
+// Stacks captured while another thread opens and closes a module. The module
+// being opened holds none of the stack's calls, and the file name that the
+// system loader is still writing for it must not be read. (ThreadSanitizer
+// sees that read only when the name's length is a multiple of 8, so the module
+// is opened through a copy whose path has such a length.)
+TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvex-callstack-test";
+    std::filesystem::create_directories(folder);
+    std::string file = (folder / "OpenedAndClosed").string();
+    file.append((8 - (file.size() + 3) % 8) % 8, 'x').append(".so");
+    std::filesystem::copy_file(TARVEX_TEST_STRIPPED_MODULE, file, std::filesystem::copy_options::overwrite_existing);
+
+    std::atomic<bool> done{false};
+    std::thread opener([&done, &file] {
+        for (int round = 0; round < 200; ++round) {
+            if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                dlclose(module);
+            }
+        }
+        done = true;
+    });
+    do {
+        std::string stack;
+        CaptureInInternalFunction(stack);
+        EXPECT_THAT(stack, HasSubstr("CaptureInInternalFunction"));
+    } while (!done);
+    opener.join();
+    std::filesystem::remove_all(folder);
 }
 #endif
 
