@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace Tarvex::Testing {
@@ -188,7 +189,7 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
 // is opened through a copy whose path has such a length.)
 TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvex-callstack-test";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tarvex-callstack-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::string file = (folder / "OpenedAndClosed").string();
     file.append((8 - (file.size() + 3) % 8) % 8, 'x').append(".so");
