@@ -1,5 +1,7 @@
 // GetCallStack: frames in order with their names, hidden functions, other
 // threads and modules opened later.
+#include "support/Rendezvous.h"
+
 #include <Tarvex/Exception.h>
 
 #include <gmock/gmock.h>
@@ -7,13 +9,17 @@
 
 #include <boost/config.hpp>
 
-#include <barrier>
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
-#if defined(TARVEX_TEST_LATE_MODULE)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace Tarvex::Testing {
@@ -41,24 +47,24 @@ TEST(CallStackTest, NamesTheFramesOfTheCallingThreadInOrder)
 // Each thread captures while the other one is inside its own function, so
 // the two stacks exist at the same time. (The two bodies are alike: the file
 // is built without identical-code folding.)
-BOOST_NOINLINE void CaptureOnFirstThread(std::barrier<>& sync, std::string& stack)
+BOOST_NOINLINE void CaptureOnFirstThread(Rendezvous& sync, std::string& stack)
 {
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
     stack = GetCallStack();
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
 }
 
-BOOST_NOINLINE void CaptureOnSecondThread(std::barrier<>& sync, std::string& stack)
+BOOST_NOINLINE void CaptureOnSecondThread(Rendezvous& sync, std::string& stack)
 {
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
     stack = GetCallStack();
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
 }
 
 // The main thread waits in here while the two threads capture.
 BOOST_NOINLINE void RunBothThreadsFromMainThread(std::string& first, std::string& second)
 {
-    std::barrier<> sync(2);
+    Rendezvous sync(2);
     std::thread firstThread(CaptureOnFirstThread, std::ref(sync), std::ref(first));
     std::thread secondThread(CaptureOnSecondThread, std::ref(sync), std::ref(second));
     firstThread.join();
@@ -81,7 +87,6 @@ TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
     }
 }
 
-#if defined(TARVEX_TEST_LATE_MODULE)
 // The stack captured by the module's exported CaptureInLateModule, which calls
 // a hidden function that captures, and the module's load address. The module
 // is opened here and, when close is set, closed again.
@@ -90,6 +95,35 @@ struct ModuleCapture {
     void* base = nullptr;
 };
 
+using Capture = void (*)(std::string&);
+
+#if defined(_WIN32)
+bool IsOpen(const char* file)
+{
+    return GetModuleHandleW(std::filesystem::path(file).make_preferred().c_str()) != nullptr;
+}
+
+ModuleCapture CaptureInModule(const char* file, bool close = false)
+{
+    const HMODULE module = LoadLibraryW(std::filesystem::path(file).make_preferred().c_str());
+    const auto capture = module ? reinterpret_cast<Capture>(reinterpret_cast<void*>(GetProcAddress(module, "CaptureInLateModule"))) : nullptr;
+    if (capture == nullptr) {
+        ADD_FAILURE() << "cannot open " << file << " or find its CaptureInLateModule: " << GetLastError();
+        return {};
+    }
+    ModuleCapture result{{}, module};
+    capture(result.stack);
+    if (close) {
+        FreeLibrary(module);
+    }
+    return result;
+}
+#else
+bool IsOpen(const char* file)
+{
+    return dlopen(file, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+}
+
 ModuleCapture CaptureInModule(const char* file, bool close = false)
 {
     void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
@@ -97,7 +131,6 @@ ModuleCapture CaptureInModule(const char* file, bool close = false)
         ADD_FAILURE() << dlerror();
         return {};
     }
-    using Capture = void (*)(std::string&);
     const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
     Dl_info info{};
     if (capture == nullptr || dladdr(reinterpret_cast<void*>(capture), &info) == 0) {
@@ -111,15 +144,18 @@ ModuleCapture CaptureInModule(const char* file, bool close = false)
     }
     return result;
 }
+#endif
 
 TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 {
-    ASSERT_EQ(dlopen(TARVEX_TEST_LATE_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module must not be open yet";
+    ASSERT_FALSE(IsOpen(TARVEX_TEST_LATE_MODULE)) << "the module must not be open yet";
     ASSERT_FALSE(GetCallStack().empty());
 
     EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE).stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
 }
 
+// ELF builds: the stripped module and the two loaded in turn at one address.
+#if defined(TARVEX_TEST_STRIPPED_MODULE)
 // Without .symtab only exported functions have names: the hidden one must stay
 // unnamed rather than take the name of the exported function before it.
 TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
@@ -136,7 +172,7 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
 {
     const ModuleCapture first = CaptureInModule(TARVEX_TEST_FIRST_SWAPPED_MODULE, /*close=*/true);
     EXPECT_THAT(first.stack, HasSubstr("CaptureInFirstBuild"));
-    ASSERT_EQ(dlopen(TARVEX_TEST_FIRST_SWAPPED_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the first module must be unloaded";
+    ASSERT_FALSE(IsOpen(TARVEX_TEST_FIRST_SWAPPED_MODULE)) << "the first module must be unloaded";
 
     const ModuleCapture other = CaptureInModule(TARVEX_TEST_OTHER_SWAPPED_MODULE, /*close=*/true);
     if (other.base != first.base) {
@@ -144,6 +180,37 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
     }
     EXPECT_THAT(other.stack, HasSubstr("CaptureInOtherBuild"));
     EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
+}
+
+// Stacks captured while another thread opens and closes a module. The module
+// being opened holds none of the stack's calls, and the file name that the
+// system loader is still writing for it must not be read. (ThreadSanitizer
+// sees that read only when the name's length is a multiple of 8, so the module
+// is opened through a copy whose path has such a length.)
+TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tarvex-callstack-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::string file = (folder / "OpenedAndClosed").string();
+    file.append((8 - (file.size() + 3) % 8) % 8, 'x').append(".so");
+    std::filesystem::copy_file(TARVEX_TEST_STRIPPED_MODULE, file, std::filesystem::copy_options::overwrite_existing);
+
+    std::atomic<bool> done{false};
+    std::thread opener([&done, &file] {
+        for (int round = 0; round < 200; ++round) {
+            if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                dlclose(module);
+            }
+        }
+        done = true;
+    });
+    do {
+        std::string stack;
+        CaptureInInternalFunction(stack);
+        EXPECT_THAT(stack, HasSubstr("CaptureInInternalFunction"));
+    } while (!done);
+    opener.join();
+    std::filesystem::remove_all(folder);
 }
 #endif
 

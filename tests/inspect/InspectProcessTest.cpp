@@ -1,5 +1,6 @@
-// tarvex-inspect against a module that hangs: the time limit, the signals
-// that end the inspector, and the rows it prints while it still works.
+// tarvex-inspect against a module that hangs, on POSIX: the signals that end
+// the inspector, and the rows it prints on a terminal while it still works.
+#include "HangPidFile.h"
 #include "InspectRunner.h"
 
 #include <poll.h>
@@ -10,90 +11,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
-
-namespace json = boost::json;
 
 namespace Tarvex::Testing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The file in which the hanging fixture writes the id of the process it hangs in.
-class HangPidFile {
-public:
-    HangPidFile() : m_path(::testing::TempDir() + "inspect-hang-" + std::to_string(::getpid()) + "-" + std::to_string(++s_files) + ".pid")
-    {
-        std::filesystem::remove(m_path);
-    }
-    // Whatever the test found, no hanging process outlives it.
-    ~HangPidFile()
-    {
-        if (const pid_t pid = Pid(); pid > 0) {
-            ::kill(pid, SIGKILL);
-        }
-        std::filesystem::remove(m_path);
-    }
-
-    const std::string& Path() const { return m_path; }
-
-    // The process id, or 0 before the fixture wrote it.
-    pid_t Pid() const
-    {
-        pid_t pid = 0;
-        std::ifstream(m_path) >> pid;
-        return pid;
-    }
-
-    // Waits until the fixture hangs; its process id.
-    pid_t WaitForPid() const
-    {
-        for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
-            if (const pid_t pid = Pid(); pid > 0) {
-                return pid;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
-    }
-
-private:
-    static inline int s_files = 0;
-    std::string m_path;
-};
-
-bool Gone(pid_t pid)
-{
-    return ::kill(pid, 0) == -1 && errno == ESRCH;
-}
-
-class InspectTimeLimit : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(InspectTimeLimit, AModulePastTheLimitIsReportedAndItsProcessKilled)
-{
-    const HangPidFile pidFile;
-    const Result result = RunInspector(FIXTURES + "--json --timeout 1 --mode " + GetParam() + " InspectHang InspectGood",
-                                       "INSPECT_HANG_PID_FILE='" + pidFile.Path() + "'");
-    EXPECT_EQ(result.status, 1) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-    const json::value* hang = FindModule(report, "InspectHang", "FilterRegistrator");
-    ASSERT_TRUE(hang) << report;
-    EXPECT_EQ(Text(hang->at("outcome")), "TimedOut");
-    EXPECT_EQ(Text(hang->at("error")), "timed out after 1 s while loading InspectHang through FilterRegistrator");
-    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
-    ASSERT_TRUE(good) << report;
-    EXPECT_EQ(Text(good->at("outcome")), "Loaded");
-
-    const pid_t child = pidFile.Pid();
-    ASSERT_GT(child, 0) << "the hanging fixture never ran";
-    EXPECT_TRUE(Gone(child));
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, InspectTimeLimit, ::testing::Values("sync", "async"));
 
 // In a child about to start the inspector: the signals of the tests take
 // their default action, even where the test runs with some ignored.
@@ -166,13 +91,13 @@ TEST_P(InspectSignal, EndsTheChildThatHangsAndThenTheInspector)
     const HangPidFile pidFile;
     const Started inspector(StartInspector(pidFile));
     ASSERT_GT(inspector.Pid(), 0);
-    const pid_t child = pidFile.WaitForPid();
+    const ProcessId child = pidFile.WaitForPid();
     ASSERT_GT(child, 0) << "the hanging fixture never ran";
 
     ::kill(inspector.Pid(), GetParam());
     const int status = WaitForEnd(inspector.Pid());
     EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
-    EXPECT_TRUE(Gone(child));
+    EXPECT_TRUE(ProcessGone(child));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InspectSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));

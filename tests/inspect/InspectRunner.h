@@ -1,17 +1,12 @@
 #pragma once
 
-// Runs tarvex-inspect as a user does, through the shell, and reads its report.
+// Runs tarvex-inspect as a user does and reads its report.
 
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,30 +18,32 @@ struct Result {
     std::string err;
 };
 
-// environment: assignments or an env command put before the inspector.
-inline Result RunInspector(const std::string& arguments, const std::string& environment = {})
-{
-    const std::string errPath = ::testing::TempDir() + "tarvex-inspect-" + std::to_string(::getpid()) + ".err";
-    const std::string command = environment + " '" + TARVEX_INSPECT + "' " + arguments + " 2>'" + errPath + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "popen failed: " << command;
-        return {};
-    }
-    Result result;
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        result.out.append(buffer, count);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    result.err.assign(std::istreambuf_iterator<char>(err), {});
-    std::remove(errPath.c_str());
-    return result;
-}
+} // namespace Tarvex::Testing
+
+// RunInspector(arguments, environment): runs tarvex-inspect with arguments, a
+// command line as a POSIX shell splits it, after environment, assignments or
+// an env command. ABORT_HOW and ABORT_DETAIL: how the report names a module
+// that aborted. ProcessId, CurrentProcessId, KillProcess and ProcessGone.
+#if defined(_WIN32)
+#include "Windows/RunInspector.h"
+#else
+#include "Posix/RunInspector.h"
+#endif
+
+namespace Tarvex::Testing {
 
 inline const std::string FIXTURES = std::string("--plugin-dir '") + INSPECT_FIXTURE_DIR + "' ";
+
+// A module's file name, and an absolute path, as the platform writes them.
+inline std::string ModuleFile(const std::string& name)
+{
+    return INSPECT_MODULE_PREFIX + name + INSPECT_MODULE_SUFFIX;
+}
+
+inline std::string NativePath(const std::string& path)
+{
+    return std::filesystem::absolute(path).make_preferred().string();
+}
 
 inline std::string Text(const boost::json::value& value)
 {

@@ -3,7 +3,6 @@
 
 #include <boost/json/src.hpp>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -45,8 +44,7 @@ TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillIn
 
     const json::value* crash = FindModule(report, "InspectCrash", "FilterRegistrator");
     ASSERT_TRUE(crash);
-    EXPECT_EQ(Text(crash->at("error")), "crashed: signal " + std::to_string(SIGABRT) + " while loading InspectCrash through FilterRegistrator (" +
-                                            ::strsignal(SIGABRT) + ")");
+    EXPECT_EQ(Text(crash->at("error")), ABORT_HOW + " while loading InspectCrash through FilterRegistrator (" + ABORT_DETAIL + ")");
 
     const json::value* missing = FindModule(report, "InspectMissing", "FilterRegistrator");
     ASSERT_TRUE(missing);
@@ -88,7 +86,7 @@ TEST(InspectText, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
     EXPECT_EQ(result.status, 1);
     const auto [crash, crashDetail] = LineOf(result.out, "InspectCrash");
     EXPECT_EQ(crash, (std::vector<std::string>{"InspectCrash", "FilterRegistrator", "Crashed", "-", "-"})) << result.out;
-    EXPECT_TRUE(crashDetail.starts_with("    crashed: signal " + std::to_string(SIGABRT) + " while loading")) << result.out;
+    EXPECT_TRUE(crashDetail.starts_with("    " + ABORT_HOW + " while loading")) << result.out;
     const auto [good, goodDetail] = LineOf(result.out, "InspectGood");
     ASSERT_EQ(good.size(), 7u) << result.out; // name, entry point, outcome, two durations in ms
     EXPECT_EQ(good[2], "Loaded");
@@ -158,14 +156,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectBadInvocation,
 // A module given by its file name rather than its base name gets a hint; a
 // path names a module file that must be there and named as the loader names
 // modules. None of them reaches the loader.
-INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocation,
-                         ::testing::Values(BadInvocation{"", FIXTURES + "libInspectGood.so", "name the module InspectGood"},
-                                           BadInvocation{"", FIXTURES + "libInspectGood", "name the module InspectGood"},
-                                           BadInvocation{"", "/nonexistent/folder/libInspectGood.so", "no such module file"},
-                                           BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named libNAME.so"},
-                                           BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so " + TARVEX_INSPECT, "share one plugin folder"},
-                                           BadInvocation{"", "--plugin-dir / " + std::string(INSPECT_FIXTURE_DIR) + "/libInspectGood.so",
-                                                         "is not the folder of the module files named"}));
+std::vector<BadInvocation> ModuleArgumentCases()
+{
+    const std::string good = ModuleFile("InspectGood");
+    std::vector<BadInvocation> cases{
+        BadInvocation{"", FIXTURES + good, "name the module InspectGood"},
+        BadInvocation{"", "/nonexistent/folder/" + good, "no such module file"},
+        BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named " + ModuleFile("NAME")},
+        BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/" + good + " " + TARVEX_INSPECT, "share one plugin folder"},
+        BadInvocation{"", "--plugin-dir / " + std::string(INSPECT_FIXTURE_DIR) + "/" + good, "is not the folder of the module files named"}};
+    if (!std::string(INSPECT_MODULE_PREFIX).empty()) {
+        cases.push_back(BadInvocation{"", FIXTURES + INSPECT_MODULE_PREFIX + "InspectGood", "name the module InspectGood"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocation, ::testing::ValuesIn(ModuleArgumentCases()));
 
 TEST(InspectOptions, VersionIsTheProjectVersion)
 {
@@ -295,11 +301,11 @@ TEST(InspectDurations, TheRegistrationOfASleepingEntryPointTakesLongerThanTheLoa
 TEST(InspectModuleFile, APathMakesItsFolderThePluginFolder)
 {
     const std::string folder = INSPECT_FIXTURE_DIR;
-    const std::string path = folder + "/../" + std::filesystem::path(folder).filename().string() + "/libInspectGood.so";
+    const std::string path = folder + "/../" + std::filesystem::path(folder).filename().string() + "/" + ModuleFile("InspectGood");
     const Result result = RunInspector("--json '" + path + "'");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const json::value report = json::parse(result.out);
-    EXPECT_EQ(Text(report.at("pluginDir")), folder);
+    EXPECT_EQ(Text(report.at("pluginDir")), NativePath(folder));
     const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
     ASSERT_TRUE(good) << report;
     EXPECT_EQ(Text(good->at("outcome")), "Loaded");
@@ -309,7 +315,7 @@ TEST(InspectModuleFile, APluginFolderIsPrintedWithoutDotDot)
 {
     const std::string folder = INSPECT_FIXTURE_DIR;
     const Result result = RunInspector("--json --plugin-dir '" + folder + "/../" + std::filesystem::path(folder).filename().string() + "' InspectGood");
-    EXPECT_EQ(Text(json::parse(result.out).at("pluginDir")), folder);
+    EXPECT_EQ(Text(json::parse(result.out).at("pluginDir")), NativePath(folder));
 }
 
 // The build tree's default plugin folder holds the sample plugins: together

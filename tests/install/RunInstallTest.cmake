@@ -53,19 +53,24 @@ if(SANITIZE)
   endforeach()
 endif()
 
+# A cross toolchain finds packages only under its root paths.
+if(CROSSCOMPILING)
+  list(APPEND SUB_BUILD "-DCMAKE_FIND_ROOT_PATH=${prefix}")
+endif()
+
 # Through CMake. The plugin project gives no build type and installs without
 # a prefix: into the package's plugin folder, built for Release.
 run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/host" -B "${WORK_DIR}/host" -G "${GENERATOR}"
-  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release ${flags})
+  ${SUB_BUILD} "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release ${flags})
 run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/plugin" -B "${WORK_DIR}/plugin" -G "${GENERATOR}"
-  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${prefix}" ${flags})
+  ${SUB_BUILD} "-DCMAKE_PREFIX_PATH=${prefix}" ${flags})
 file(STRINGS "${WORK_DIR}/plugin/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
 expect("${build_type}" "=Release$")
 foreach(project host plugin)
   run(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/${project}")
 endforeach()
 run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
-if(NOT EXISTS "${plugins}/libMyUpscale.so")
+if(NOT EXISTS "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
   message(FATAL_ERROR "the plugin was not installed into ${plugins}")
 endif()
 
@@ -73,28 +78,36 @@ endif()
 # which ThreadSanitizer reports as a race inside glibc when tasks log.
 set(clean_env "${CMAKE_COMMAND}" -E env --unset=TARVEX_PLUGIN_DIR --unset=TARVEX_DISABLED_PLUGINS --unset=TARVEX_PLUGIN_LOAD_MODE
   --unset=TARVEX_EXTRA_PLUGINS TZ=:/etc/localtime)
-set(host "${WORK_DIR}/host/example-host")
+if(WINDOWS)
+  # The hosts find the package's DLLs in its bin/ folder.
+  list(APPEND clean_env "WINEPATH=${prefix}/bin")
+endif()
+set(host ${EMULATOR} "${WORK_DIR}/host/example-host${EXE_SUFFIX}")
 
 # The installed default folder: the sample plugins, FiltersBase's Resize first.
-run(out ${clean_env} "${host}")
+run(out ${clean_env} ${host})
 expect("${out}" "Resize default: 1280x720 -> 1280x720\n")
 
 # The extra module, in both load modes: the filter factory loads it after its
 # list, the algorithm factory skips it.
 foreach(mode sync async)
-  run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale TARVEX_PLUGIN_LOAD_MODE=${mode} "${host}" upscale)
+  run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale TARVEX_PLUGIN_LOAD_MODE=${mode} ${host} upscale)
   expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
   expect("${out_ERR}" "MyUpscale: resources registration done\\.")
   expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
 endforeach()
 
 # A bad setting is reported, not an abort.
-execute_process(COMMAND ${clean_env} TARVEX_PLUGIN_LOAD_MODE=bogus "${host}" RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+execute_process(COMMAND ${clean_env} TARVEX_PLUGIN_LOAD_MODE=bogus ${host} RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
 expect("${result}" "^1$")
 expect("${err}" "TARVEX_PLUGIN_LOAD_MODE=\"bogus\" is not valid")
 
 # Through pkg-config: the same host and plugin built by hand.
-set(pkg_config "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/lib/pkgconfig" pkg-config)
+set(pkg_config "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${prefix}/lib/pkgconfig")
+if(PKG_CONFIG_LIBDIR)
+  list(APPEND pkg_config "PKG_CONFIG_LIBDIR=${PKG_CONFIG_LIBDIR}")
+endif()
+list(APPEND pkg_config pkg-config)
 run(host_flags ${pkg_config} --cflags --libs tarvex-filter-factory)
 run(plugin_flags ${pkg_config} --cflags --libs tarvex-platform)
 run(plugin_dir ${pkg_config} --variable=plugindir tarvex-platform)
@@ -108,12 +121,21 @@ foreach(variable host_flags plugin_flags)
 endforeach()
 set(pkg_plugins "${WORK_DIR}/pkg-plugins")
 file(MAKE_DIRECTORY "${pkg_plugins}")
-run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} "${SOURCE_DIR}/host/host.cpp" ${host_flags} "-Wl,-rpath,${prefix}/lib" -o "${WORK_DIR}/pkg-host")
+set(run_path "-Wl,-rpath,${prefix}/lib")
+if(WINDOWS)
+  set(run_path) # DLLs are found through the search path
+endif()
+# Boost has no pkg-config file; a cross compiler does not see Linux's copy.
+if(CROSSCOMPILING)
+  list(PREPEND host_flags -isystem "${BOOST_INCLUDE}")
+  list(PREPEND plugin_flags -isystem "${BOOST_INCLUDE}")
+endif()
+run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} "${SOURCE_DIR}/host/host.cpp" ${host_flags} ${run_path} -o "${WORK_DIR}/pkg-host${EXE_SUFFIX}")
 run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} -shared -fPIC -fvisibility=hidden "${SOURCE_DIR}/plugin/MyUpscale.cpp" ${plugin_flags}
-  -o "${pkg_plugins}/libMyUpscale.so")
-run(out ${clean_env} "TARVEX_PLUGIN_DIR=${pkg_plugins}" TARVEX_EXTRA_PLUGINS=MyUpscale "${WORK_DIR}/pkg-host" upscale)
+  -o "${pkg_plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+run(out ${clean_env} "TARVEX_PLUGIN_DIR=${pkg_plugins}" TARVEX_EXTRA_PLUGINS=MyUpscale ${EMULATOR} "${WORK_DIR}/pkg-host${EXE_SUFFIX}" upscale)
 expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
 
 # The installed inspector finds the libraries and the sample plugins on its own.
-run(out ${clean_env} "${prefix}/bin/tarvex-inspect" --create)
+run(out ${clean_env} ${EMULATOR} "${prefix}/bin/tarvex-inspect${EXE_SUFFIX}" --create)
 expect("${out}" "5 entry points: 5 loaded, 0 disabled, 0 failed; [0-9]+ creations: [0-9]+ ok, 0 failed\\.")

@@ -4,31 +4,63 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <csignal>
 #include <thread>
 
 extern char** environ;
+#endif
+
+#include <chrono>
+#include <optional>
+#include <string>
 
 namespace Tarvex::Testing {
 namespace {
 
 constexpr auto kExitLimit = std::chrono::seconds(20);
 
-class ExitTest : public testing::TestWithParam<std::string> {};
-
-TEST_P(ExitTest, TheHostProcessEndsWithoutWaitingForRunningLoads)
+// Runs program with the two arguments; its exit status, or nullopt (with the
+// test failed) when it ends otherwise or runs past kExitLimit.
+#if defined(_WIN32)
+std::optional<int> RunUntilExit(const std::string& program, const std::string& first, const std::string& second)
 {
-    std::string program = LOADER_EXIT_CHILD;
-    std::string folder = FixtureDir().string();
-    std::string mode = GetParam();
-    char* arguments[] = {program.data(), folder.data(), mode.data(), nullptr};
+    std::wstring commandLine = L"\"" + std::wstring(program.begin(), program.end()) + L"\" \"" + std::wstring(first.begin(), first.end()) + L"\" " +
+                               std::wstring(second.begin(), second.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
+        return std::nullopt;
+    }
+    CloseHandle(process.hThread);
+    std::optional<int> status;
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(std::chrono::milliseconds(kExitLimit).count())) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        status = static_cast<int>(code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        ADD_FAILURE() << "the host did not exit within " << kExitLimit.count() << " s";
+    }
+    CloseHandle(process.hProcess);
+    return status;
+}
+#else
+std::optional<int> RunUntilExit(std::string program, std::string first, std::string second)
+{
+    char* arguments[] = {program.data(), first.data(), second.data(), nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0) << program;
-
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return std::nullopt;
+    }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
     pid_t ended = 0;
@@ -38,10 +70,22 @@ TEST_P(ExitTest, TheHostProcessEndsWithoutWaitingForRunningLoads)
     if (ended == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "the host did not exit within " << kExitLimit.count() << " s";
+        ADD_FAILURE() << "the host did not exit within " << kExitLimit.count() << " s";
+        return std::nullopt;
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "ended by signal " << WTERMSIG(status);
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+}
+#endif
+
+class ExitTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(ExitTest, TheHostProcessEndsWithoutWaitingForRunningLoads)
+{
+    EXPECT_EQ(RunUntilExit(LOADER_EXIT_CHILD, FixtureDir().string(), GetParam()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "finish"), [](const auto& info) { return info.param; });

@@ -197,7 +197,7 @@ TEST_F(LoadPluginTest, LibraryWithoutEntryPointStaysLoaded)
 TEST_F(LoadPluginTest, EmptyPluginDirMeansDefaultFolder)
 {
     EXPECT_EQ(Load("LoaderGood", "FilterRegistrator", ioPath()).state, PluginState::LoadFailed);
-    const std::string tried = (ioPath(std::string(DEFAULT_PLUGIN_DIR)) / Core::GetPlatformModuleName(ioPath(std::string("LoaderGood")))).string();
+    const std::string tried = (ioPath(NativeDefaultPluginDir()) / Core::GetPlatformModuleName(ioPath(std::string("LoaderGood")))).string();
     EXPECT_THAT(log.Texts().at(0), HasSubstr(tried));
 }
 

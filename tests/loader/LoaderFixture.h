@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ inline ioPath FixtureDir()
 inline ioPath FixtureFile(const std::string& name)
 {
     return FixtureDir() / Core::GetPlatformModuleName(ioPath(name));
+}
+
+// The default plugin folder as the platform names it: absolute, with the
+// system's separators (under Wine CMake's "/dir" is "Z:\dir").
+inline std::string NativeDefaultPluginDir()
+{
+    return std::filesystem::absolute(DEFAULT_PLUGIN_DIR).make_preferred().string();
 }
 
 // A loader group no other test, nor an earlier repetition, has used.

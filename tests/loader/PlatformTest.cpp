@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace Tarvex::Testing {
 namespace {
 
@@ -75,6 +79,29 @@ TEST(DyLibTest, ReportsMissingLibraryAndMissingSymbol)
     EXPECT_EQ(library.GetProc("NoSuchSymbol"), nullptr);
     EXPECT_THAT(library.GetErrorDescription(), HasSubstr("NoSuchSymbol"));
 }
+
+#if defined(_WIN32)
+// A module's own dependencies are found beside it and never in the current
+// directory, where anybody may have put a DLL of that name.
+TEST(DyLibTest, FindsDependenciesBesideTheModuleAndNotInTheCurrentDirectory)
+{
+    const std::filesystem::path search = std::filesystem::path(LOADER_SEARCH_DIR).make_preferred();
+    const std::filesystem::path alone = search / "alone" / "LoaderNeedsCurrent.dll";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(search / "current");
+    Core::DyLib fromCurrent;
+    const bool opened = fromCurrent.Open(ioPath(alone));
+    // The plain search, with the current directory, finds it there.
+    const bool openedByPlainSearch = LoadLibraryW(alone.c_str()) != nullptr;
+    std::filesystem::current_path(previous);
+    EXPECT_FALSE(opened);
+    EXPECT_THAT(fromCurrent.GetErrorDescription(), HasSubstr(alone.string()));
+    EXPECT_TRUE(openedByPlainSearch);
+
+    Core::DyLib beside;
+    EXPECT_TRUE(beside.Open(ioPath(search / "beside" / "LoaderNeedsBeside.dll"))) << beside.GetErrorDescription();
+}
+#endif
 
 struct BadVariable {
     std::string variable;
@@ -153,7 +180,7 @@ TEST(EnvironmentTest, UnsetMeansDefaultFolderAndSynchronousLoading)
     RecordingRegistrator registrator;
     loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
     // Already final when LoadPlugins returns, and looked for in the default folder.
-    EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), AllOf(HasSubstr("(LoadFailed)"), HasSubstr(DEFAULT_PLUGIN_DIR)));
+    EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), AllOf(HasSubstr("(LoadFailed)"), HasSubstr(NativeDefaultPluginDir())));
 }
 
 } // namespace

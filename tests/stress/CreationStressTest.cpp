@@ -4,10 +4,11 @@
 // implementation gets the creator registered under that name.
 #include "StressSupport.h"
 
+#include "support/Rendezvous.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <random>
 #include <thread>
 #include <vector>
@@ -81,12 +82,12 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
     });
 
     // The test's thread and the clients meet at the start and at the end of every round.
-    std::barrier<> sync(THREADS + 1);
+    Rendezvous sync(THREADS + 1);
     std::atomic<bool> finished{false};
     const auto client = [&](unsigned seed) {
         std::minstd_rand random(seed);
         for (;;) {
-            sync.arrive_and_wait();
+            sync.ArriveAndWait();
             if (finished) {
                 return;
             }
@@ -108,7 +109,7 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
                     Create(round, module, index, false, true);
                 }
             }
-            sync.arrive_and_wait();
+            sync.ArriveAndWait();
         }
     };
     std::vector<std::thread> clients;
@@ -123,16 +124,16 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
         // Before the loads start: their callbacks mark this round.
         current = &round;
         round.factory = m_host.Create();
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
         for (const std::string& name : m_modules) {
             EXPECT_EQ(CoreLoader().GetPluginState(name), PluginState::Loaded) << name;
         }
         round.collected = true;
-        sync.arrive_and_wait();
+        sync.ArriveAndWait();
         ++rounds;
     }
     finished = true;
-    sync.arrive_and_wait();
+    sync.ArriveAndWait();
     for (std::thread& thread : clients) {
         thread.join();
     }

@@ -2,10 +2,11 @@
 // description and the stack of the thread that raised it, and no other's.
 #include "StressSupport.h"
 
+#include "support/Rendezvous.h"
+
 #include <boost/config.hpp>
 
 #include <atomic>
-#include <barrier>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 constexpr int MAX_ROUNDS = 500;
 
 // Decides, once per round before the threads go on, whether they stop: all
-// threads run the same rounds.
+// threads run the same rounds. Runs under the rendezvous's lock.
 struct RoundEnd {
     const Budget& budget;
     int& rounds;
@@ -27,7 +28,7 @@ struct RoundEnd {
 struct Shared {
     IFilterFactory& factory;
     const StreamVideoPtr& video;
-    std::barrier<RoundEnd>& sync;
+    Rendezvous& sync;
     const std::atomic<bool>& stop;
     std::atomic<long long>& raises;
     std::atomic<int>& failures;
@@ -64,7 +65,7 @@ template <int Thread>
 BOOST_NOINLINE void RequestOnThread(Shared& shared)
 {
     for (;;) {
-        shared.sync.arrive_and_wait();
+        shared.sync.ArriveAndWait();
         if (shared.stop) {
             return;
         }
@@ -98,7 +99,7 @@ TEST(ExceptionStressTest, ExceptionsRaisedOn16ThreadsAtOnceCarryTheirOwnThreadsS
     const Budget budget;
     int rounds = 0;
     std::atomic<bool> stop{false};
-    std::barrier<RoundEnd> sync(THREADS, RoundEnd{budget, rounds, stop});
+    Rendezvous sync(THREADS, RoundEnd{budget, rounds, stop});
     std::atomic<long long> raises{0};
     std::atomic<int> failures{0};
     Shared shared{*factory, host.video, sync, stop, raises, failures};

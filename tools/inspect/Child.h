@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarvex::Inspect {
 
@@ -46,5 +47,10 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// A child that is a new run of the inspector (on Windows) has an argument of
+// its own at the end of its command line: removes it and returns true. A
+// forked child (POSIX) is no new run, and this returns false there.
+bool TakeChildArgument(std::vector<std::string>& arguments);
 
 } // namespace Tarvex::Inspect

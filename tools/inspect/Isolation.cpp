@@ -8,6 +8,9 @@
 
 #include <boost/json.hpp>
 
+#include <iostream>
+#include <iterator>
+
 namespace json = boost::json;
 
 namespace Tarvex::Inspect {
@@ -112,6 +115,16 @@ void RunChild(const json::value& task, const std::function<void(const std::strin
         channel.Write({{"failed", "failed while " + channel.CurrentPhase() + ": " + DescribeCurrentException().description}});
     }
     channel.Write({{"done", true}});
+}
+
+int RunTaskFromParent()
+{
+    const std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    RunChild(json::parse(text), [](const std::string& line) {
+        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+        std::cout.flush();
+    });
+    return 0;
 }
 
 } // namespace Tarvex::Inspect

@@ -46,6 +46,11 @@ IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds lim
 // the same command line.
 void RunChild(const boost::json::value& task, const std::function<void(const std::string& line)>& write);
 
+// RunChild in a child that is a new run of the inspector: the task comes as
+// JSON text on standard input, the lines go to standard output. Returns the
+// exit status.
+int RunTaskFromParent();
+
 // Does what task says (one module's inspection, or the default creations).
 // Defined in Task.cpp.
 void RunTask(const boost::json::value& task, Channel& channel);

@@ -1,8 +1,10 @@
 // tarvex-inspect: loads plugin modules the way the factories do, each in a
 // child process of its own, and reports what became of them.
+#include "Child.h"
 #include "Creation.h"
 #include "Failure.h"
 #include "Inspection.h"
+#include "Isolation.h"
 #include "ModuleArguments.h"
 #include "Options.h"
 #include "Output.h"
@@ -119,9 +121,11 @@ void Run(const Options& options, const Setup& setup, Report& report)
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool child = TakeChildArgument(arguments);
     Options options;
     try {
-        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseOptions(arguments);
     } catch (const UsageError& error) {
         std::cerr << "tarvex-inspect: " << error.what() << "\nTry 'tarvex-inspect --help'.\n";
         return 2;
@@ -151,6 +155,9 @@ int main(int argc, char** argv)
     } catch (...) {
         std::cerr << "tarvex-inspect: " << DescribeCurrentException().description << '\n';
         return 2;
+    }
+    if (child) {
+        return RunTaskFromParent();
     }
     Report report = setup.header;
     try {

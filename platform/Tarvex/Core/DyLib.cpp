@@ -1,38 +1,14 @@
-// DyLib: opens one shared library and finds its symbols, through dlopen on
-// POSIX and LoadLibrary on Windows.
+// DyLib: opens one shared library and finds its symbols. The per-system parts
+// are in Posix/DyLib.inc and Windows/DyLib.inc.
 #include <Tarvex/Core/DyLib.h>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "Windows/DyLib.inc"
 #else
-#include <Tarvex/Core/Posix/ElfCheck.h>
-
-#include <dlfcn.h>
+#include "Posix/DyLib.inc"
 #endif
 
 namespace Tarvex::Core {
-namespace {
-
-#if defined(_WIN32)
-std::string LastError()
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        GetLastError(), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message(text, length);
-    LocalFree(text);
-    return message;
-}
-#else
-// dlerror's text is per thread and cleared by reading it.
-std::string LastError()
-{
-    const char* text = dlerror();
-    return text ? text : "unknown error";
-}
-#endif
-
-} // namespace
 
 DyLib::~DyLib()
 {
@@ -42,27 +18,7 @@ DyLib::~DyLib()
 bool DyLib::Open(const ioPath& file)
 {
     Close();
-#if defined(_WIN32)
-    m_handle = LoadLibraryW(file.native().c_str());
-#else
-#if defined(__ELF__)
-    // dlopen maps a truncated file's segments as if they were there and
-    // crashes the process when it touches them. A module already loaded is
-    // handed out again without its file being read, so only a module that is
-    // not loaded yet needs the check, which reads the file.
-    m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!m_handle) {
-        if (const auto defect = Details::FindElfFileDefect(file)) {
-            m_error = *defect;
-            return false;
-        }
-        m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-#else
-    m_handle = dlopen(file.native().c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-#endif
-    m_error = m_handle ? std::string() : LastError();
+    m_handle = OpenLibrary(file, m_error);
     return m_handle != nullptr;
 }
 
@@ -72,14 +28,7 @@ void* DyLib::GetProc(const std::string& name)
         m_error = "no library is open";
         return nullptr;
     }
-#if defined(_WIN32)
-    void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name.c_str()));
-#else
-    dlerror();
-    void* address = dlsym(m_handle, name.c_str());
-#endif
-    m_error = address ? std::string() : LastError();
-    return address;
+    return FindSymbol(m_handle, name, m_error);
 }
 
 std::string DyLib::GetErrorDescription() const
@@ -97,11 +46,7 @@ void DyLib::Close()
     if (!m_handle) {
         return;
     }
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(m_handle));
-#else
-    dlclose(m_handle);
-#endif
+    CloseLibrary(m_handle);
     m_handle = nullptr;
 }
 

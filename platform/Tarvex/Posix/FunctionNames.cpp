@@ -41,7 +41,7 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto& search = *static_cast<Search*>(data);
-            Module module{info->dlpi_name != nullptr ? info->dlpi_name : "", info->dlpi_addr, {}};
+            Module module{{}, info->dlpi_addr, {}};
             for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 if (segment.p_type != PT_LOAD) {
@@ -57,6 +57,10 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
                 }
             }
             if (!module.indices.empty()) {
+                // Only the names of modules the stack runs in are read: a module
+                // that another thread is opening right now holds none of its
+                // calls, and its name is still being written.
+                module.file = info->dlpi_name != nullptr ? info->dlpi_name : "";
                 search.modules.push_back(std::move(module));
             }
             return 0;

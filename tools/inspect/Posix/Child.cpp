@@ -195,4 +195,9 @@ ChildEnd Child::Wait()
     return {.clean = code == 0, .how = "exited with status " + std::to_string(code), .detail = {}};
 }
 
+bool TakeChildArgument(std::vector<std::string>&)
+{
+    return false;
+}
+
 } // namespace Tarvex::Inspect

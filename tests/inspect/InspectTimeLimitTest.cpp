@@ -1,0 +1,38 @@
+// tarvex-inspect's time limit: a module that hangs is reported, and the
+// process it hangs in is killed, while the others are still inspected.
+#include "HangPidFile.h"
+#include "InspectRunner.h"
+
+namespace json = boost::json;
+
+namespace Tarvex::Testing {
+
+namespace {
+
+class InspectTimeLimit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InspectTimeLimit, AModulePastTheLimitIsReportedAndItsProcessKilled)
+{
+    const HangPidFile pidFile;
+    const Result result = RunInspector(FIXTURES + "--json --timeout 1 --mode " + GetParam() + " InspectHang InspectGood",
+                                       "INSPECT_HANG_PID_FILE='" + pidFile.Path() + "'");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    const json::value* hang = FindModule(report, "InspectHang", "FilterRegistrator");
+    ASSERT_TRUE(hang) << report;
+    EXPECT_EQ(Text(hang->at("outcome")), "TimedOut");
+    EXPECT_EQ(Text(hang->at("error")), "timed out after 1 s while loading InspectHang through FilterRegistrator");
+    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
+    ASSERT_TRUE(good) << report;
+    EXPECT_EQ(Text(good->at("outcome")), "Loaded");
+
+    const ProcessId child = pidFile.Pid();
+    ASSERT_GT(child, 0) << "the hanging fixture never ran";
+    EXPECT_TRUE(ProcessGone(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InspectTimeLimit, ::testing::Values("sync", "async"));
+
+} // namespace
+
+} // namespace Tarvex::Testing
