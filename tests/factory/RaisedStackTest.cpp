@@ -5,7 +5,7 @@
 #include "FactoryTestSupport.h"
 
 #include <functional>
-#include <regex>
+#include <sstream>
 
 namespace Tarvex::Testing {
 namespace {
@@ -67,10 +67,21 @@ std::string StackRaisedBy(const std::function<void()>& call)
 // own file whose function contains the text, or -1.
 int FrameOf(const std::string& stack, const std::string& function)
 {
-    static const std::regex frame(R"(#(\d+) ([^\n]*) \((lib)?TarvexFilterFactory[^ +]*\.(dll|so[.0-9]*)\+0x[0-9a-f]+\)\n)");
-    for (std::sregex_iterator match(stack.begin(), stack.end(), frame), end; match != end; ++match) {
-        if ((*match)[2].str().find(function) != std::string::npos) {
-            return std::stoi((*match)[1].str());
+    std::istringstream lines(stack);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        const auto module = line.rfind(" (");
+        const auto offset = line.rfind("+0x");
+        if (!line.starts_with('#') || space == std::string::npos || module == std::string::npos || offset == std::string::npos ||
+            offset < module || !line.ends_with(')')) {
+            continue;
+        }
+        const std::string file = line.substr(module + 2, offset - module - 2);
+        const std::string hex = line.substr(offset + 3, line.size() - offset - 4);
+        const bool factory = file.starts_with("libTarvexFilterFactory.") || file.starts_with("TarvexFilterFactory.");
+        if (factory && !hex.empty() && hex.find_first_not_of("0123456789abcdef") == std::string::npos &&
+            line.substr(space + 1, module - space - 1).find(function) != std::string::npos) {
+            return std::stoi(line.substr(1, space - 1));
         }
     }
     return -1;
