@@ -5,6 +5,7 @@
 #include <Tarvex/Windows/FunctionNames.h>
 #include <Tarvex/Windows/ImageFile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -52,7 +53,7 @@ std::optional<IMAGE_DATA_DIRECTORY> DirectoryOf(HMODULE module, int index)
     return directory;
 }
 
-// Offsets of count objects of type T at offset lie inside the image.
+// The count objects of type T at offset, or null when they do not lie inside the image.
 template <class T>
 const T* InImage(HMODULE module, std::uint64_t offset, std::uint64_t count)
 {
@@ -63,41 +64,38 @@ const T* InImage(HMODULE module, std::uint64_t offset, std::uint64_t count)
     return reinterpret_cast<const T*>(reinterpret_cast<const char*>(module) + offset);
 }
 
-// Keeps, for each call, the exported function at or after its start, at or
-// before the call, closest to the call.
+// Names each call that has no name yet after the exported function closest
+// to it, at or before it and at or after its function's start.
 void NameFromExports(HMODULE module, std::span<const std::uint32_t> calls, std::span<const std::optional<std::uint32_t>> starts,
                      std::vector<FunctionName>& names)
 {
     const std::optional<IMAGE_DATA_DIRECTORY> directory = DirectoryOf(module, IMAGE_DIRECTORY_ENTRY_EXPORT);
     const auto* exports = directory ? InImage<IMAGE_EXPORT_DIRECTORY>(module, directory->VirtualAddress, 1) : nullptr;
-    if (exports == nullptr) {
-        return;
-    }
-    const auto* functions = InImage<DWORD>(module, exports->AddressOfFunctions, exports->NumberOfFunctions);
-    const auto* nameOffsets = InImage<DWORD>(module, exports->AddressOfNames, exports->NumberOfNames);
-    const auto* ordinals = InImage<WORD>(module, exports->AddressOfNameOrdinals, exports->NumberOfNames);
+    const auto* functions = exports ? InImage<DWORD>(module, exports->AddressOfFunctions, exports->NumberOfFunctions) : nullptr;
+    const auto* nameOffsets = exports ? InImage<DWORD>(module, exports->AddressOfNames, exports->NumberOfNames) : nullptr;
+    const auto* ordinals = exports ? InImage<WORD>(module, exports->AddressOfNameOrdinals, exports->NumberOfNames) : nullptr;
     if (functions == nullptr || nameOffsets == nullptr || ordinals == nullptr) {
         return;
     }
-    std::vector<std::uint32_t> found(calls.size());
+    std::vector<std::optional<DWORD>> found(calls.size()); // index of the export
     for (DWORD index = 0; index < exports->NumberOfNames; ++index) {
-        if (ordinals[index] >= exports->NumberOfFunctions) {
+        if (ordinals[index] >= exports->NumberOfFunctions || InImage<char>(module, nameOffsets[index], 1) == nullptr) {
             continue;
         }
         const DWORD function = functions[ordinals[index]];
-        const char* name = InImage<char>(module, nameOffsets[index], 1);
         for (std::size_t call = 0; call < calls.size(); ++call) {
-            if (name != nullptr && starts[call] && function >= *starts[call] && function <= calls[call] && function >= found[call] &&
-                names[call].source == NameSource::None) {
-                found[call] = function;
-                const std::size_t room = NtHeadersOf(module).OptionalHeader.SizeOfImage - nameOffsets[index];
-                names[call].name.assign(name, strnlen(name, std::min(room, kMaxSymbolName)));
+            if (names[call].source == NameSource::None && starts[call] && function >= *starts[call] && function <= calls[call] &&
+                (!found[call] || function > functions[ordinals[*found[call]]])) {
+                found[call] = index;
             }
         }
     }
-    for (FunctionName& name : names) {
-        if (name.source == NameSource::None && !name.name.empty()) {
-            name.source = NameSource::Export;
+    const std::size_t imageSize = NtHeadersOf(module).OptionalHeader.SizeOfImage;
+    for (std::size_t call = 0; call < calls.size(); ++call) {
+        if (found[call]) {
+            const DWORD at = nameOffsets[*found[call]];
+            const char* name = InImage<char>(module, at, 1);
+            names[call] = {std::string(name, strnlen(name, std::min(imageSize - at, kMaxSymbolName))), NameSource::Export};
         }
     }
 }
