@@ -17,7 +17,7 @@ namespace {
 
 const std::string kEvilName = "evil\x1b]0;TITLE-CHANGED\x07\x1b[2J\nFAKE  FilterRegistrator  Loaded";
 const std::string kEvilClassId = "class\x1b[31m.id\r\nFAKE  AlgorithmRegistrator  Loaded";
-const std::string kThrown = "boom\x1b[2J\x1b]0;OWNED\x07\nFAKE  FilterRegistrator  Loaded\xff";
+const std::string kThrown = "boom\x1b[2J\x1b]0;OWNED\x07\nFAKE-ROW  FilterRegistrator  Loaded\xff";
 
 // A plugin folder whose name holds an escape sequence, with InspectEscapes in it.
 std::string HostileFolder()
@@ -63,8 +63,12 @@ TEST_P(InspectEscapingTest, TheTextReportHoldsNoControlByteAndNoLineTheModuleFor
         const auto control = std::ranges::find_if(text, [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f || c == 0xff; });
         EXPECT_EQ(control, text.end()) << "byte " << int(static_cast<unsigned char>(*control)) << " in\n" << text;
     }
+    // A name is one cell of one line. An exception text is a detail, its lines
+    // indented beneath its row: it can never pass for a row.
     for (const std::string& line : Lines(result.out)) {
-        EXPECT_FALSE(line.find_first_not_of(' ') != std::string::npos && line.substr(line.find_first_not_of(' ')).starts_with("FAKE")) << line;
+        const std::size_t start = line.find_first_not_of(' ');
+        EXPECT_FALSE(start != std::string::npos && line.substr(start).starts_with("FAKE ")) << line;
+        EXPECT_FALSE(line.starts_with("FAKE-ROW")) << line;
     }
     const std::string out = result.out;
     EXPECT_NE(out.find("plugins\\x1b[31m-"), std::string::npos) << out;
@@ -111,7 +115,7 @@ TEST(InspectEscapingJsonTest, EveryNameAndTheExceptionTextReadBackExactly)
     EXPECT_NE(TextOf(*algorithms, "error").find(kThrown), std::string::npos) << *algorithms;
     // The loader's error line for it is the module's log, escaped.
     const std::string log = Text(algorithms->at("log"));
-    EXPECT_NE(log.find(R"(boom\x1b[2J\x1b]0;OWNED\x07\nFAKE  FilterRegistrator  Loaded\xff)"), std::string::npos) << log;
+    EXPECT_NE(log.find(R"(boom\x1b[2J\x1b]0;OWNED\x07\nFAKE-ROW  FilterRegistrator  Loaded\xff)"), std::string::npos) << log;
     EXPECT_EQ(result.err.find("boom"), std::string::npos) << result.err;
 }
 

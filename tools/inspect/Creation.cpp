@@ -5,6 +5,7 @@
 #include "Inputs.h"
 #include "Inspection.h"
 #include "Recorder.h"
+#include "Table.h"
 
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
@@ -15,6 +16,7 @@
 #include <boost/json.hpp>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <tuple>
@@ -28,9 +30,6 @@ namespace {
 using namespace Proc;
 
 const std::string& DEFAULT = ImplNames::DEFAULT;
-
-// Registry of the entry that reports FilterFactory::Create itself.
-const std::string FACTORY = "factory";
 
 // A creation through the factory; true when it built a filter.
 using Creation = std::function<bool(IFilterFactory& factory, const Inputs& in)>;
@@ -111,12 +110,12 @@ void WaitForLoads()
 
 bool Create(const CreationReport& creation, IFilterFactory& factory, const Inputs& in)
 {
-    if (creation.registry == "algorithm") {
+    if (creation.registry == Registry::Algorithm) {
         const AlgorithmFactoryPtr algorithms = AlgorithmFactory::Create();
         WaitForLoads();
         return bool(algorithms->CreateAudioFormatter());
     }
-    if (creation.registry == "classId") {
+    if (creation.registry == Registry::ClassId) {
         if (creation.classId == SettingsFilterAudioVolume::CLASS_ID) {
             return CreateByClassId(factory, in, creation.kind, SettingsFilterAudioVolume());
         }
@@ -134,10 +133,10 @@ bool Create(const CreationReport& creation, IFilterFactory& factory, const Input
 
 std::string Describe(const CreationReport& creation)
 {
-    if (creation.registry == FACTORY) {
+    if (creation.registry == Registry::Factory) {
         return "filter factory";
     }
-    if (creation.registry == "algorithm") {
+    if (creation.registry == Registry::Algorithm) {
         return creation.kind + " algorithm";
     }
     return creation.kind + (creation.classId.empty() ? "" : " " + creation.classId) + " filter";
@@ -150,7 +149,7 @@ void CreateAll(const std::vector<CreationReport>& plan, Channel& channel)
     channel.Phase("creating the filter factory");
     const FilterFactoryPtr factory = FilterFactory::Create(inputs.effectFactory, inputs.factoryDataVideo, inputs.assLibrary);
     WaitForLoads();
-    channel.Send(json::value_from(CreationReport{.registry = FACTORY, .kind = "FilterFactory", .ok = true}));
+    channel.Send(json::value_from(CreationReport{.registry = Registry::Factory, .kind = "FilterFactory", .ok = true}));
     for (CreationReport creation : plan) {
         channel.Phase("creating the default " + Describe(creation));
         try {
@@ -172,7 +171,7 @@ void CreateAll(const std::vector<CreationReport>& plan, Channel& channel)
 std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modules)
 {
     std::vector<CreationReport> plan;
-    std::set<std::tuple<std::string, std::string, std::string>> planned;
+    std::set<std::tuple<Registry, std::string, std::string>> planned;
     for (const ModuleReport& module : modules) {
         if (!InLoadOrder(module.module, module.entryPoint)) {
             continue;
@@ -182,7 +181,7 @@ std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modul
                 continue;
             }
             if (registration.kind == "AudioEx" && registration.classId == SettingsFilterAudioVolume::CLASS_ID) {
-                plan.push_back({.registry = "typed", .kind = "AudioVolume"});
+                plan.push_back({.registry = Registry::Typed, .kind = "AudioVolume"});
             }
             plan.push_back({.registry = registration.registry, .kind = registration.kind, .classId = registration.classId});
         }
@@ -197,12 +196,16 @@ std::vector<CreationReport> RunCreations(const std::vector<CreationReport>& plan
     for (const json::value& message : run.messages) {
         results.push_back(json::value_to<CreationReport>(message));
     }
-    if (!run.failure.empty()) {
+    if (!run.log.empty()) {
+        // Not a module's: the creations' child loads every module.
+        PrintLog(run.log, std::cerr);
+    }
+    if (run.failure) {
         // The first result is the factory's, then one per planned creation; a
         // failure after the last one is the factory's again (its release).
         const std::size_t done = results.empty() ? 0 : results.size() - 1;
-        CreationReport failed = !results.empty() && done < plan.size() ? plan[done] : CreationReport{.registry = FACTORY, .kind = "FilterFactory"};
-        failed.error = run.failure;
+        CreationReport failed = !results.empty() && done < plan.size() ? plan[done] : CreationReport{.registry = Registry::Factory, .kind = "FilterFactory"};
+        failed.error = Describe(*run.failure);
         results.push_back(failed);
     }
     return results;

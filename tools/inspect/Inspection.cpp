@@ -2,6 +2,8 @@
 // order, runs each in a child process and marks the defaults.
 #include "Inspection.h"
 
+#include "JsonText.h"
+
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
@@ -37,21 +39,21 @@ std::vector<std::string> Concatenated(std::vector<std::string> list, const std::
     return list;
 }
 
-std::string Outcome(PluginState state)
+Outcome OutcomeOf(PluginState state)
 {
     switch (state) {
     case PluginState::Loaded:
-        return "Loaded";
+        return Outcome::Loaded;
     case PluginState::LoadFailed:
-        return "LoadFailed";
+        return Outcome::LoadFailed;
     case PluginState::RegistrationFailed:
-        return "RegistrationFailed";
+        return Outcome::RegistrationFailed;
     case PluginState::Pending:
         break;
     }
     // Still Pending once the load was waited for: the loader never started
     // it, because the module is disabled.
-    return "Disabled";
+    return Outcome::Disabled;
 }
 
 ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel& channel)
@@ -69,10 +71,10 @@ ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel
     const PluginState state = Load(job.module, job.entryPoint, recorder);
     loader.SetLoadCallback({});
 
-    ModuleReport report{.module = job.module, .entryPoint = job.entryPoint, .outcome = Outcome(state), .registrations = recorder.Registrations()};
+    ModuleReport report{.module = job.module, .entryPoint = job.entryPoint, .outcome = OutcomeOf(state), .registrations = recorder.Registrations()};
     // Asked after the load, which it must not speed up by opening the module first.
     if (state == PluginState::LoadFailed && job.optional && Core::Details::IsOtherFactorysModule(ioPath(pluginDir), job.module, job.entryPoint)) {
-        report.outcome = "Skipped";
+        report.outcome = Outcome::Skipped;
     } else if (state == PluginState::LoadFailed || state == PluginState::RegistrationFailed) {
         report.error = loader.GetErrorDescription(job.module);
     }
@@ -86,13 +88,21 @@ ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel
 
 ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::chrono::seconds limit)
 {
-    const json::object task = {{"task", "module"}, {"module", job.module}, {"entryPoint", job.entryPoint}, {"optional", job.optional}, {"pluginDir", pluginDir}};
-    const IsolatedRun run = RunIsolated(task, limit);
-    if (run.failure.empty() && run.messages.size() == 1) {
-        return json::value_to<ModuleReport>(run.messages.front());
+    json::object task = {{"task", "module"}, {"entryPoint", job.entryPoint}, {"optional", job.optional}};
+    PutText(task, "module", job.module);
+    PutText(task, "pluginDir", pluginDir);
+    IsolatedRun run = RunIsolated(task, limit);
+    ModuleReport report{.module = job.module, .entryPoint = job.entryPoint};
+    if (run.messages.size() == 1) {
+        report = json::value_to<ModuleReport>(run.messages.front());
     }
-    const std::string outcome = run.failure.starts_with("crashed") ? "Crashed" : run.failure.starts_with("timed out") ? "TimedOut" : "Error";
-    return {.module = job.module, .entryPoint = job.entryPoint, .outcome = outcome, .error = run.failure};
+    report.log = std::move(run.log);
+    if (run.failure) {
+        // A failure at unload keeps what the inspection found.
+        report.outcome = run.failure->Crashed() ? Outcome::Crashed : run.failure->kind == RunFailure::Kind::TimedOut ? Outcome::TimedOut : Outcome::Error;
+        report.error = Describe(*run.failure);
+    }
+    return report;
 }
 
 // Typed kinds and class ids: the first registration in load order wins. The
@@ -100,11 +110,11 @@ ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::
 // one wins.
 void MarkDefaults(std::vector<ModuleReport*>& loaded)
 {
-    std::set<std::tuple<std::string, std::string, std::string>> taken;
+    std::set<std::tuple<Registry, std::string, std::string>> taken;
     Registration* lastAlgorithm = nullptr;
     for (ModuleReport* module : loaded) {
         for (Registration& registration : module->registrations) {
-            if (registration.registry == "algorithm") {
+            if (registration.registry == Registry::Algorithm) {
                 lastAlgorithm = &registration;
             } else {
                 registration.isDefault = taken.emplace(registration.registry, registration.kind, registration.classId).second;
@@ -184,7 +194,7 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
     modules.reserve(jobs.size());
     for (const Job& job : jobs) {
         modules.push_back(InspectIsolated(job, pluginDir, limit));
-        if (job.shown && modules.back().outcome != "Skipped") {
+        if (job.shown && modules.back().outcome != Outcome::Skipped) {
             onShown(modules.back());
         }
     }
@@ -198,7 +208,7 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
 
     std::vector<ModuleReport> shown;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
-        if (jobs[index].shown && modules[index].outcome != "Skipped") {
+        if (jobs[index].shown && modules[index].outcome != Outcome::Skipped) {
             shown.push_back(std::move(modules[index]));
         }
     }
@@ -207,10 +217,8 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
 
 void RunModuleTask(const json::object& task, Channel& channel)
 {
-    const Job job{.module = json::value_to<std::string>(task.at("module")),
-                  .entryPoint = json::value_to<std::string>(task.at("entryPoint")),
-                  .optional = task.at("optional").as_bool()};
-    channel.Send(json::value_from(InspectModule(job, json::value_to<std::string>(task.at("pluginDir")), channel)));
+    const Job job{.module = GetText(task, "module"), .entryPoint = GetText(task, "entryPoint"), .optional = task.at("optional").as_bool()};
+    channel.Send(json::value_from(InspectModule(job, GetText(task, "pluginDir"), channel)));
 }
 
 } // namespace Tarvex::Inspect

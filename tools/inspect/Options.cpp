@@ -31,8 +31,16 @@ Options:
                       create the default implementation of every kind and
                       class id the inspected modules registered
   --json              print the report as JSON
+  --verbose           print beneath each module's row what its child process
+                      wrote to its standard error (its log; always in JSON)
   -h, --help          print this help
   --version           print the version
+
+Names, file names, exception texts and logs come from outside: the text
+report shows one with control characters or bytes that are not UTF-8 in
+double quotes, with \\, \", \n, \r, \t and \xNN escapes. The JSON report gives
+such a text that is not UTF-8 in that escaped form, and its bytes in hex
+under the same key with "Hex" appended (e.g. "implNameHex").
 
 Exit status: 0 when every module loaded (or is disabled) and every creation
 succeeded, 1 when something failed, 2 for bad arguments or configuration.
@@ -104,6 +112,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             flag(options.json);
         } else if (name == "--create") {
             flag(options.create);
+        } else if (name == "--verbose") {
+            flag(options.verbose);
         } else if (name == "--plugin-dir") {
             options.pluginDir = value();
             if (!std::filesystem::is_directory(*options.pluginDir)) {

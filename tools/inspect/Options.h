@@ -15,6 +15,7 @@ struct Options {
     bool version = false;
     bool json = false;
     bool create = false;
+    bool verbose = false;
     std::optional<std::string> pluginDir;
     std::optional<std::string> loadMode; // "sync" or "async"
     std::optional<std::vector<std::string>> disabled;

@@ -26,7 +26,7 @@ void Recorder::Record(Registration registration)
 template <class Creator>
 void Recorder::RecordTyped(const char* kind, const std::string& implName, Creator creator)
 {
-    Record({.registry = "typed", .kind = kind, .implName = implName});
+    Record({.registry = Registry::Typed, .kind = kind, .implName = implName});
     if constexpr (std::is_same_v<Creator, Proc::FilterOrphanCreator>) {
         const std::lock_guard lock(m_mutex);
         if (!m_firstOrphanCreator) {
@@ -47,7 +47,7 @@ void Recorder::RecordTyped(const char* kind, const std::string& implName, Creato
 #define TARVEX_RECORD_CLASS_ID(Kind)                                                                                                                 \
     void Recorder::RegisterFilter##Kind(const std::string& classId, const std::string& implName, Proc::Filter##Kind##Creator)                       \
     {                                                                                                                                                \
-        Record({.registry = "classId", .kind = #Kind, .classId = classId, .implName = implName});                                \
+        Record({.registry = Registry::ClassId, .kind = #Kind, .classId = classId, .implName = implName});                          \
     }
 
 TARVEX_RECORD_CLASS_ID(AudioEx)
@@ -59,7 +59,7 @@ TARVEX_RECORD_CLASS_ID(RawEx)
 
 void Recorder::RegisterAudioFormatter(const std::string& implName, Proc::AudioFormatterCreator)
 {
-    Record({.registry = "algorithm", .kind = "AudioFormatter", .implName = implName});
+    Record({.registry = Registry::Algorithm, .kind = "AudioFormatter", .implName = implName});
 }
 
 } // namespace Tarvex::Inspect

@@ -100,7 +100,7 @@ void Run(const Options& options, const Setup& setup, Report& report)
     const std::vector<Job> jobs = PlanJobs(setup.names);
     std::optional<TextReport> text;
     if (!options.json) {
-        text.emplace(std::cout, report, Rows(jobs));
+        text.emplace(std::cout, report, Rows(jobs), options.verbose);
     }
     report.modules = InspectModules(jobs, report.pluginDir, options.timeout, [&](const ModuleReport& module) {
         if (text) {
