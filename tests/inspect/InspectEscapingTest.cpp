@@ -19,10 +19,19 @@ const std::string kEvilName = "evil\x1b]0;TITLE-CHANGED\x07\x1b[2J\nFAKE  Filter
 const std::string kEvilClassId = "class\x1b[31m.id\r\nFAKE  AlgorithmRegistrator  Loaded";
 const std::string kThrown = "boom\x1b[2J\x1b]0;OWNED\x07\nFAKE-ROW  FilterRegistrator  Loaded\xff";
 
+// Windows refuses control characters in file names.
+#if defined(_WIN32)
+const std::string kFolderName = "plugins-";
+const std::string kFolderShown = kFolderName;
+#else
+const std::string kFolderName = "plugins\x1b[31m-";
+const std::string kFolderShown = "plugins\\x1b[31m-";
+#endif
+
 // A plugin folder whose name holds an escape sequence, with InspectEscapes in it.
 std::string HostileFolder()
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("plugins\x1b[31m-" + std::to_string(CurrentProcessId()));
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / (kFolderName + std::to_string(CurrentProcessId()));
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::filesystem::path(INSPECT_FIXTURE_DIR) / ModuleFile("InspectEscapes"), folder / ModuleFile("InspectEscapes"),
                                std::filesystem::copy_options::overwrite_existing);
@@ -71,7 +80,7 @@ TEST_P(InspectEscapingTest, TheTextReportHoldsNoControlByteAndNoLineTheModuleFor
         EXPECT_FALSE(line.starts_with("FAKE-ROW")) << line;
     }
     const std::string out = result.out;
-    EXPECT_NE(out.find("plugins\\x1b[31m-"), std::string::npos) << out;
+    EXPECT_NE(out.find(kFolderShown), std::string::npos) << out;
     // Escaped names are quoted, as version control tools quote odd file
     // names; UTF-8 stays as it is, and each column is as wide as its widest
     // escaped cell.
