@@ -22,7 +22,7 @@ const std::string kTerminateText = "InspectThrowAtExit's static destructor throw
 TEST(InspectUnloadTest, AModuleWhoseStaticDestructorThrowsHasCrashedAtUnload)
 {
     SKIP_WHERE_EXIT_IS_HARMLESS();
-    const Result result = RunInspector(FIXTURES + "--json InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
+    const Result result = RunInspector(kFixtures + "--json InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const json::value report = json::parse(result.out);
     const json::value* row = FindModule(report, "InspectThrowAtExit", "FilterRegistrator");
@@ -30,7 +30,7 @@ TEST(InspectUnloadTest, AModuleWhoseStaticDestructorThrowsHasCrashedAtUnload)
     EXPECT_EQ(Text(row->at("outcome")), "Crashed");
     const std::string error = Text(row->at("error"));
     EXPECT_TRUE(error.starts_with("crashed at unload: ")) << error;
-    EXPECT_NE(error.find(ABORT_DETAIL), std::string::npos) << error;
+    EXPECT_NE(error.find(kAbortDetail), std::string::npos) << error;
     // What it registered is still known.
     EXPECT_EQ(Text(row->at("registrations").at(0).at("implName")), "at-exit");
     // The child's last words are the module's log, not the inspector's.
@@ -41,13 +41,13 @@ TEST(InspectUnloadTest, AModuleWhoseStaticDestructorThrowsHasCrashedAtUnload)
 TEST(InspectUnloadTest, TheTextReportShowsTheModulesLogOnlyWhenVerbose)
 {
     SKIP_WHERE_EXIT_IS_HARMLESS();
-    const Result quiet = RunInspector(FIXTURES + "InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
+    const Result quiet = RunInspector(kFixtures + "InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
     EXPECT_EQ(quiet.status, 1) << quiet.out << quiet.err;
     EXPECT_NE(quiet.out.find("    crashed at unload: "), std::string::npos) << quiet.out;
     EXPECT_EQ(quiet.out.find(kTerminateText), std::string::npos) << quiet.out;
     EXPECT_EQ(quiet.err.find(kTerminateText), std::string::npos) << quiet.err;
 
-    const Result verbose = RunInspector(FIXTURES + "--verbose InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
+    const Result verbose = RunInspector(kFixtures + "--verbose InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
     EXPECT_EQ(verbose.status, 1) << verbose.out << verbose.err;
     EXPECT_NE(verbose.out.find(kTerminateText), std::string::npos) << verbose.out;
 }

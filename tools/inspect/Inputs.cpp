@@ -7,11 +7,11 @@ namespace {
 
 using namespace Proc;
 
-constexpr VideoFormat VIDEO{1280, 720, 25.0};
+constexpr VideoFormat kVideo{1280, 720, 25.0};
 
 class Video final : public RefCounted<IStreamVideo> {
 public:
-    VideoFormat GetVideoFormat() const override { return VIDEO; }
+    VideoFormat GetVideoFormat() const override { return kVideo; }
 };
 
 class Audio final : public RefCounted<IStreamAudioEx> {
@@ -36,7 +36,7 @@ public:
 
 class FactoryDataVideo final : public RefCounted<IFactoryDataVideo> {
 public:
-    VideoFormat GetDefaultFormat() const override { return VIDEO; }
+    VideoFormat GetDefaultFormat() const override { return kVideo; }
 };
 
 class ASSLibrary final : public RefCounted<IASSLibrary> {

@@ -58,7 +58,7 @@ Outcome OutcomeOf(PluginState state)
 
 ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel& channel)
 {
-    Core::PluginLoader& loader = Core::PluginLoader::Instance(INSPECTOR_GROUP);
+    Core::PluginLoader& loader = Core::PluginLoader::Instance(kInspectorGroup);
     std::mutex mutex;
     std::optional<LoadInfo> loadInfo;
     loader.SetLoadCallback([&](const LoadInfo& info) {
@@ -148,10 +148,10 @@ std::vector<Job> PlanJobs(const std::vector<std::string>& names)
             jobs.push_back({.module = order[index], .entryPoint = entryPoint, .optional = index >= listed.size(), .inLoadOrder = true, .shown = shown(order[index])});
         }
     };
-    plan(Proc::AlgorithmFactory::GetPluginList(), AlgorithmLoadOrder(), ALGORITHM_ENTRY_POINT);
-    plan(Proc::FilterFactory::GetPluginList(), FilterLoadOrder(), FILTER_ENTRY_POINT);
+    plan(Proc::AlgorithmFactory::GetPluginList(), AlgorithmLoadOrder(), kAlgorithmEntryPoint);
+    plan(Proc::FilterFactory::GetPluginList(), FilterLoadOrder(), kFilterEntryPoint);
     for (const std::string& name : UnloadedNames(names)) {
-        for (const std::string& entryPoint : {ALGORITHM_ENTRY_POINT, FILTER_ENTRY_POINT}) {
+        for (const std::string& entryPoint : {kAlgorithmEntryPoint, kFilterEntryPoint}) {
             jobs.push_back({.module = name, .entryPoint = entryPoint, .optional = true, .inLoadOrder = false, .shown = true});
         }
     }
@@ -172,13 +172,13 @@ std::vector<std::string> UnloadedNames(const std::vector<std::string>& names)
 
 bool InLoadOrder(const std::string& module, const std::string& entryPoint)
 {
-    return Contains(entryPoint == ALGORITHM_ENTRY_POINT ? AlgorithmLoadOrder() : FilterLoadOrder(), module);
+    return Contains(entryPoint == kAlgorithmEntryPoint ? AlgorithmLoadOrder() : FilterLoadOrder(), module);
 }
 
 PluginState Load(const std::string& module, const std::string& entryPoint, Recorder& recorder)
 {
-    Core::PluginLoader& loader = Core::PluginLoader::Instance(INSPECTOR_GROUP);
-    if (entryPoint == ALGORITHM_ENTRY_POINT) {
+    Core::PluginLoader& loader = Core::PluginLoader::Instance(kInspectorGroup);
+    if (entryPoint == kAlgorithmEntryPoint) {
         loader.LoadPlugins<Proc::IAlgorithmFactoryRegistrator>({module}, entryPoint, &recorder);
     } else {
         loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({module}, entryPoint, &recorder);

@@ -24,7 +24,7 @@ bool CreateOrphan()
 {
     Recorder recorder;
     for (const std::string& module : FilterLoadOrder()) {
-        Load(module, FILTER_ENTRY_POINT, recorder);
+        Load(module, kFilterEntryPoint, recorder);
     }
     const FilterOrphanCreator creator = recorder.FirstOrphanCreator();
     if (!creator) {

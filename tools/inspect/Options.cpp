@@ -9,7 +9,7 @@
 
 namespace Tarvex::Inspect {
 
-const char* const USAGE = R"(Usage: tarvex-inspect [OPTION...] [NAME|FILE...]
+const char* const kUsage = R"(Usage: tarvex-inspect [OPTION...] [NAME|FILE...]
 
 Loads the filter factory's plugin modules and the algorithm factory's, then
 the extra modules ($TARVEX_EXTRA_PLUGINS), each in a child process of its

@@ -31,6 +31,6 @@ public:
 // Raises UsageError for an unknown option, a missing or bad value.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
-extern const char* const USAGE;
+extern const char* const kUsage;
 
 } // namespace Tarvex::Inspect

@@ -61,7 +61,7 @@ Setup Configure(const Options& options)
         givenFolder = *options.pluginDir;
     }
     const std::filesystem::path folder = PluginFolder(givenFolder);
-    for (const std::string& group : {INSPECTOR_GROUP, Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
+    for (const std::string& group : {kInspectorGroup, Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
         Core::PluginLoader& loader = Core::PluginLoader::Instance(group);
         if (givenFolder) {
             loader.SetPluginDir(ioPath(folder));
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        std::cout << USAGE;
+        std::cout << kUsage;
         return 0;
     }
     if (options.version) {
