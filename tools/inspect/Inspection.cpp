@@ -1,7 +1,6 @@
 // Inspection of plugin modules: plans the jobs from the factories' load
 // order, runs each in a child process and marks the defaults.
 #include "Inspection.h"
-
 #include "JsonText.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"

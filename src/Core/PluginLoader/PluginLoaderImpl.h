@@ -2,8 +2,7 @@
 
 // Loading of plugin modules: one module (LoadPlugin), a batch on the calling
 // thread (Load) or one task per module (AsyncLoad), and the loader's
-// LoadPlugins. Every log line is written from this file; the parts that come
-// from a plugin or a file name are Escaped.
+// LoadPlugins. Every log line is written from this file, plugin texts Escaped.
 
 #include "Core/PluginLoader/Escaped.h"
 #include "Core/PluginLoader/InfoLogged.h"

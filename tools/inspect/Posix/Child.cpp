@@ -1,77 +1,27 @@
 // Child processes on POSIX: fork, a pipe for the protocol lines and one for
-// the child's standard error, poll for the time limit. A TERM, INT or HUP to the inspector kills the running child
-// before the inspector ends, so no plugin code outlives it.
+// the child's standard error, poll for the time limit.
 #include "../Child.h"
 
 #include "../Isolation.h"
+#include "EndingSignals.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <system_error>
 
 namespace Tarvex::Inspect {
 
 namespace {
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// The child that is running, for the signal handler; children run one at a time.
-std::atomic<pid_t> runningChild{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-
-extern "C" void EndChildAndRaise(int signal)
-{
-    // Only async-signal-safe calls here.
-    if (const pid_t child = runningChild.load(); child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal); // delivered when the handler returns
-}
-
-// Installs the handler for the ending signals that are not ignored (nohup
-// ignores HUP, and so must the inspector).
-void HandleEndingSignals()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const int signal : kEndingSignals) {
-            struct sigaction previous {};
-            ::sigaction(signal, nullptr, &previous);
-            if (previous.sa_handler == SIG_IGN) {
-                continue;
-            }
-            struct sigaction action {};
-            action.sa_handler = &EndChildAndRaise;
-            ::sigemptyset(&action.sa_mask);
-            ::sigaction(signal, &action, nullptr);
-        }
-    });
-}
-
-sigset_t EndingSignals()
-{
-    sigset_t set;
-    ::sigemptyset(&set);
-    for (const int signal : kEndingSignals) {
-        ::sigaddset(&set, signal);
-    }
-    return set;
-}
 
 // Reads what fd has without blocking; false once it is closed and empty.
 bool ReadAvailable(int fd, std::string& text)
@@ -135,20 +85,14 @@ Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>()
     std::cout.flush();
     std::fflush(nullptr);
 
-    // Blocked until runningChild names the child, so that an ending signal
+    // Blocked until SetRunningChild names the child, so that an ending signal
     // always finds it.
     const sigset_t ending = EndingSignals();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        for (const int signal : kEndingSignals) {
-            struct sigaction current {};
-            ::sigaction(signal, nullptr, &current);
-            if (current.sa_handler != SIG_IGN) {
-                ::signal(signal, SIG_DFL);
-            }
-        }
+        DefaultEndingSignals();
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         ::close(fds[0]);
         ::close(errFds[0]);
@@ -158,7 +102,7 @@ Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>()
     }
     const int forkError = errno;
     if (pid > 0) {
-        runningChild = pid;
+        SetRunningChild(pid);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(fds[1]);
@@ -228,7 +172,7 @@ ChildEnd Child::Wait(std::string& log)
     while (::waitpid(m_state->pid, &status, 0) < 0 && errno == EINTR) {
     }
     m_state->collected = true;
-    runningChild = 0;
+    SetRunningChild(0);
     // What the child wrote last; a program it started may hold the pipe open.
     if (m_state->errFd >= 0) {
         ReadAvailable(m_state->errFd, log);
