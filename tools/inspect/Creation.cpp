@@ -11,6 +11,7 @@
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
+#include <HostStandIns.h>
 #include <Tarvex/Core/PluginLoader.h>
 #include <Tarvex/Proc/Config.h>
 
