@@ -120,10 +120,11 @@ Options ParseOptions(const std::vector<std::string>& arguments)
                 throw UsageError("--plugin-dir: '" + *options.pluginDir + "' is not a directory");
             }
         } else if (name == "--mode") {
-            options.loadMode = value();
-            if (options.loadMode != "sync" && options.loadMode != "async") {
-                throw UsageError("--mode: expected sync or async, got '" + *options.loadMode + "'");
+            const std::string mode = value();
+            if (mode != "sync" && mode != "async") {
+                throw UsageError("--mode: expected sync or async, got '" + mode + "'");
             }
+            options.loadMode = mode == "sync" ? Core::PluginLoader::LoadMode::Synchronous : Core::PluginLoader::LoadMode::Asynchronous;
         } else if (name == "--timeout") {
             options.timeout = ParseSeconds(value());
         } else if (name == "--disable") {

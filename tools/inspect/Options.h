@@ -2,6 +2,8 @@
 
 // The command line of tarvex-inspect.
 
+#include <Tarvex/Core/PluginLoader.h>
+
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -17,7 +19,7 @@ struct Options {
     bool create = false;
     bool verbose = false;
     std::optional<std::string> pluginDir;
-    std::optional<std::string> loadMode; // "sync" or "async"
+    std::optional<Core::PluginLoader::LoadMode> loadMode;
     std::optional<std::vector<std::string>> disabled;
     std::chrono::seconds timeout{30}; // for each module's load, and each step of --create
     std::vector<std::string> modules; // base names or paths of module files, as given

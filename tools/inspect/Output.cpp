@@ -118,7 +118,7 @@ TextReport::TextReport(std::ostream& out, const Report& header, const std::vecto
     for (std::size_t column = 0; column < m_widths.size(); ++column) {
         m_widths[column] = std::max(m_widths[column], kModuleHeading[column].size());
     }
-    m_out << "Plugin folder: " << Escaped(header.pluginDir) << "\nLoad mode: " << Escaped(header.loadMode) << "\n\n";
+    m_out << "Plugin folder: " << Escaped(header.pluginDir) << "\nLoad mode: " << Name(header.loadMode) << "\n\n";
     PrintRow(m_out, "", kModuleHeading, m_widths);
     m_out.flush();
 }

@@ -56,6 +56,11 @@ std::string_view Name(Outcome outcome)
     return kOutcomeNames.at(static_cast<std::size_t>(outcome));
 }
 
+std::string_view Name(Core::PluginLoader::LoadMode mode)
+{
+    return mode == Core::PluginLoader::LoadMode::Asynchronous ? "async" : "sync";
+}
+
 bool ModuleReport::Failed() const
 {
     return outcome != Outcome::Loaded && outcome != Outcome::Disabled;
@@ -133,7 +138,7 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const Report& re
 {
     json::object& object = json.emplace_object();
     PutText(object, "pluginDir", report.pluginDir);
-    PutText(object, "loadMode", report.loadMode);
+    object["loadMode"] = Name(report.loadMode);
     object["modules"] = json::value_from(report.modules);
     object["creations"] = report.creations ? json::value_from(*report.creations) : json::value(nullptr);
     json::array& notes = object["notes"].emplace_array();

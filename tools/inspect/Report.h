@@ -3,6 +3,8 @@
 // Report: modules, their registrations and the creations, as the inspector
 // found them.
 
+#include <Tarvex/Core/PluginLoader.h>
+
 #include <boost/json/fwd.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>
@@ -28,6 +30,8 @@ enum class Outcome { Loaded, LoadFailed, RegistrationFailed, Disabled, Crashed, 
 // "Loaded", "LoadFailed" and so on.
 std::string_view Name(Registry registry);
 std::string_view Name(Outcome outcome);
+// "sync" or "async".
+std::string_view Name(Core::PluginLoader::LoadMode mode);
 
 // One registration that a module made through its entry point.
 struct Registration {
@@ -69,7 +73,7 @@ struct CreationReport {
 
 struct Report {
     std::string pluginDir{};
-    std::string loadMode{};
+    Core::PluginLoader::LoadMode loadMode = Core::PluginLoader::LoadMode::Synchronous;
     std::vector<ModuleReport> modules{};
     std::optional<std::vector<CreationReport>> creations{}; // with --create
     std::vector<std::string> notes{};
