@@ -36,6 +36,8 @@ TEST(InspectUnloadTest, AModuleWhoseStaticDestructorThrowsHasCrashedAtUnload)
     // The child's last words are the module's log, not the inspector's.
     EXPECT_NE(Text(row->at("log")).find(kTerminateText), std::string::npos) << *row;
     EXPECT_EQ(result.err.find(kTerminateText), std::string::npos) << result.err;
+    // The algorithm factory skips the module, which exports no entry point of its own.
+    EXPECT_FALSE(FindModule(report, "InspectThrowAtExit", "AlgorithmRegistrator")) << report;
 }
 
 TEST(InspectUnloadTest, TheTextReportShowsTheModulesLogOnlyWhenVerbose)
