@@ -96,11 +96,18 @@ ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::
         report = json::value_to<ModuleReport>(run.messages.front());
     }
     report.log = std::move(run.log);
-    if (run.failure) {
-        // A failure at unload keeps what the inspection found.
-        report.outcome = run.failure->Crashed() ? Outcome::Crashed : run.failure->kind == RunFailure::Kind::TimedOut ? Outcome::TimedOut : Outcome::Error;
-        report.error = Describe(*run.failure);
+    // A failure at unload keeps what the inspection found: a module that
+    // loaded has failed after all, a failed one keeps its outcome, a skipped
+    // one stays unreported (its other entry point's row tells).
+    if (!run.failure || report.outcome == Outcome::Skipped) {
+        return report;
     }
+    if (run.failure->atUnload && report.outcome != Outcome::Loaded) {
+        report.error += (report.error.empty() ? "" : "\n") + Describe(*run.failure);
+        return report;
+    }
+    report.outcome = run.failure->Crashed() ? Outcome::Crashed : run.failure->kind == RunFailure::Kind::TimedOut ? Outcome::TimedOut : Outcome::Error;
+    report.error = Describe(*run.failure);
     return report;
 }
 
