@@ -37,7 +37,7 @@ void Recorder::RecordTyped(const char* kind, const std::string& implName, Creato
 
 // The kind is named after the registration operation, so a name can never
 // drift from the operation it stands for.
-#define TARVEX_FILTER_KIND(Kind, Display)                                                             \
+#define TARVEX_FILTER_KIND(Kind, Display)                                                                 \
     void Recorder::RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator creator) \
     {                                                                                                 \
         RecordTyped(#Kind, implName, creator);                                                        \
