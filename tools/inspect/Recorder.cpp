@@ -44,10 +44,10 @@ void Recorder::RecordTyped(const char* kind, const std::string& implName, Creato
     }
 #include <Tarvex/Proc/FilterKinds.def>
 
-#define TARVEX_RECORD_CLASS_ID(Kind)                                                                                                                 \
-    void Recorder::RegisterFilter##Kind(const std::string& classId, const std::string& implName, Proc::Filter##Kind##Creator)                       \
-    {                                                                                                                                                \
-        Record({.registry = Registry::ClassId, .kind = #Kind, .classId = classId, .implName = implName});                          \
+#define TARVEX_RECORD_CLASS_ID(Kind)                                                                                          \
+    void Recorder::RegisterFilter##Kind(const std::string& classId, const std::string& implName, Proc::Filter##Kind##Creator) \
+    {                                                                                                                         \
+        Record({.registry = Registry::ClassId, .kind = #Kind, .classId = classId, .implName = implName});                     \
     }
 
 TARVEX_RECORD_CLASS_ID(AudioEx)
