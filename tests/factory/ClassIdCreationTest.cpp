@@ -135,7 +135,7 @@ TEST_F(ClassIdTest, TheVideoCreatorReceivesTheCallersPointerObjectAsItIsNow)
 
     // The factory took no reference of its own and follows a re-pointed object.
     EXPECT_EQ(host.factoryDataVideo->GetRefCount(), 1u);
-    host.factoryDataVideo = new FactoryDataVideo;
+    host.factoryDataVideo = new StandInFactoryDataVideo;
     const ProbeRecord record = RecordOf(factory->CreateFilterVideoEx(host.video, settings, "probe"));
     EXPECT_EQ(record.factoryDataVideoObject, &host.factoryDataVideo);
 }

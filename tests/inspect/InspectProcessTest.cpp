@@ -84,9 +84,9 @@ pid_t StartInspector(const HangPidFile& pidFile)
     return pid;
 }
 
-class InspectSignal : public ::testing::TestWithParam<int> {};
+class InspectSignalTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(InspectSignal, EndsTheChildThatHangsAndThenTheInspector)
+TEST_P(InspectSignalTest, EndsTheChildThatHangsAndThenTheInspector)
 {
     const HangPidFile pidFile;
     const Started inspector(StartInspector(pidFile));
@@ -100,7 +100,7 @@ TEST_P(InspectSignal, EndsTheChildThatHangsAndThenTheInspector)
     EXPECT_TRUE(ProcessGone(child));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InspectSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, InspectSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 // Whether out has the row of a module that loaded.
 bool HasLoadedRow(const std::string& out, const std::string& module)
@@ -114,7 +114,7 @@ bool HasLoadedRow(const std::string& out, const std::string& module)
     return false;
 }
 
-TEST(InspectProgress, OnATerminalAModuleRowIsPrintedBeforeTheNextModuleIsDone)
+TEST(InspectProgressTest, OnATerminalAModuleRowIsPrintedBeforeTheNextModuleIsDone)
 {
     const HangPidFile pidFile;
     int terminal = -1;

@@ -22,7 +22,7 @@ struct Result {
 
 // RunInspector(arguments, environment): runs tarvex-inspect with arguments, a
 // command line as a POSIX shell splits it, after environment, assignments or
-// an env command. ABORT_HOW and ABORT_DETAIL: how the report names a module
+// an env command. kAbortHow and kAbortDetail: how the report names a module
 // that aborted. ProcessId, CurrentProcessId, KillProcess and ProcessGone.
 #if defined(_WIN32)
 #include "Windows/RunInspector.h"
@@ -32,7 +32,7 @@ struct Result {
 
 namespace Tarvex::Testing {
 
-inline const std::string FIXTURES = std::string("--plugin-dir '") + INSPECT_FIXTURE_DIR + "' ";
+inline const std::string kFixtures = std::string("--plugin-dir '") + INSPECT_FIXTURE_DIR + "' ";
 
 // A module's file name, and an absolute path, as the platform writes them.
 inline std::string ModuleFile(const std::string& name)

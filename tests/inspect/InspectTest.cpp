@@ -23,14 +23,14 @@ std::vector<std::string> Keys(const json::value& value)
     return keys;
 }
 
-class CrashIsolation : public ::testing::TestWithParam<const char*> {};
+class CrashIsolationTest : public ::testing::TestWithParam<const char*> {};
 
 // As extra modules they are loaded by both factories: the missing one fails
 // for both, the others are skipped by the algorithm factory, whose entry
 // point they lack.
-TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillInspected)
+TEST_P(CrashIsolationTest, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillInspected)
 {
-    const Result result = RunInspector(FIXTURES + "--json --mode " + GetParam() + " InspectCrash InspectMissing InspectGood",
+    const Result result = RunInspector(kFixtures + "--json --mode " + GetParam() + " InspectCrash InspectMissing InspectGood",
                                        "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectMissing,InspectGood");
     EXPECT_EQ(result.status, 1) << result.err;
     const json::value report = json::parse(result.out);
@@ -44,7 +44,7 @@ TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillIn
 
     const json::value* crash = FindModule(report, "InspectCrash", "FilterRegistrator");
     ASSERT_TRUE(crash);
-    EXPECT_EQ(Text(crash->at("error")), ABORT_HOW + " while loading InspectCrash through FilterRegistrator (" + ABORT_DETAIL + ")");
+    EXPECT_EQ(Text(crash->at("error")), kAbortHow + " while loading InspectCrash through FilterRegistrator (" + kAbortDetail + ")");
 
     const json::value* missing = FindModule(report, "InspectMissing", "FilterRegistrator");
     ASSERT_TRUE(missing);
@@ -62,7 +62,7 @@ TEST_P(CrashIsolation, CrashAndMissingModuleAreReportedAndTheGoodModuleIsStillIn
     EXPECT_EQ(registrations[2], json::parse(R"({"registry":"classId","kind":"RawEx","classId":"fixture.raw","implName":"good","default":true})"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CrashIsolation, ::testing::Values("sync", "async"));
+INSTANTIATE_TEST_SUITE_P(Modes, CrashIsolationTest, ::testing::Values("sync", "async"));
 
 // The words of the output line that starts with first, and the line after it.
 std::pair<std::vector<std::string>, std::string> LineOf(const std::string& out, const std::string& first)
@@ -80,40 +80,40 @@ std::pair<std::vector<std::string>, std::string> LineOf(const std::string& out, 
     return {};
 }
 
-TEST(InspectText, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
+TEST(InspectTextTest, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
 {
-    const Result result = RunInspector(FIXTURES + "InspectCrash InspectGood", "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectGood");
+    const Result result = RunInspector(kFixtures + "InspectCrash InspectGood", "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectGood");
     EXPECT_EQ(result.status, 1);
     const auto [crash, crashDetail] = LineOf(result.out, "InspectCrash");
     EXPECT_EQ(crash, (std::vector<std::string>{"InspectCrash", "FilterRegistrator", "Crashed", "-", "-"})) << result.out;
-    EXPECT_TRUE(crashDetail.starts_with("    " + ABORT_HOW + " while loading")) << result.out;
+    EXPECT_TRUE(crashDetail.starts_with("    " + kAbortHow + " while loading")) << result.out;
     const auto [good, goodDetail] = LineOf(result.out, "InspectGood");
     ASSERT_EQ(good.size(), 7u) << result.out; // name, entry point, outcome, two durations in ms
     EXPECT_EQ(good[2], "Loaded");
     EXPECT_EQ(LineOf(result.out, "Resize").first, (std::vector<std::string>{"Resize", "good", "*,", "good-too"})) << result.out;
 }
 
-TEST(InspectJson, KeysAreStable)
+TEST(InspectJsonTest, KeysAreStable)
 {
-    const Result result = RunInspector(FIXTURES + "--json --create InspectGood");
+    const Result result = RunInspector(kFixtures + "--json --create InspectGood");
     const json::value report = json::parse(result.out);
     EXPECT_EQ(Keys(report), (std::vector<std::string>{"pluginDir", "loadMode", "modules", "creations", "notes", "ok"}));
     const json::value& module = report.at("modules").at(0);
-    EXPECT_EQ(Keys(module), (std::vector<std::string>{"module", "entryPoint", "outcome", "loadTimeNs", "registrationTimeNs", "error", "registrations"}));
+    EXPECT_EQ(Keys(module), (std::vector<std::string>{"module", "entryPoint", "outcome", "loadTimeNs", "registrationTimeNs", "error", "registrations", "log"}));
     EXPECT_EQ(Keys(module.at("registrations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "implName", "default"}));
     EXPECT_EQ(Keys(report.at("creations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "ok", "error", "location"}));
     // FilterFactory::Create never loads a module outside its list.
     EXPECT_EQ(report.at("notes").as_array().size(), 1u);
 }
 
-TEST(InspectOptions, DisabledModuleIsNotLoadedAndIsNoFailure)
+TEST(InspectOptionsTest, DisabledModuleIsNotLoadedAndIsNoFailure)
 {
-    const Result result = RunInspector(FIXTURES + "--json --disable InspectCrash,InspectGood InspectCrash");
+    const Result result = RunInspector(kFixtures + "--json --disable InspectCrash,InspectGood InspectCrash");
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_EQ(Text(json::parse(result.out).at("modules").at(0).at("outcome")), "Disabled");
 }
 
-TEST(InspectOptions, HelpDescribesTheOptions)
+TEST(InspectOptionsTest, HelpDescribesTheOptions)
 {
     const Result result = RunInspector("--help");
     EXPECT_EQ(result.status, 0);
@@ -131,9 +131,9 @@ void PrintTo(const BadInvocation& invocation, std::ostream* out)
     *out << invocation.environment << (invocation.environment.empty() ? "" : " ") << invocation.arguments;
 }
 
-class InspectBadInvocation : public ::testing::TestWithParam<BadInvocation> {};
+class InspectBadInvocationTest : public ::testing::TestWithParam<BadInvocation> {};
 
-TEST_P(InspectBadInvocation, ExitsWithStatusTwoAndSaysWhy)
+TEST_P(InspectBadInvocationTest, ExitsWithStatusTwoAndSaysWhy)
 {
     const Result result = RunInspector(GetParam().arguments, GetParam().environment);
     EXPECT_EQ(result.status, 2);
@@ -141,7 +141,7 @@ TEST_P(InspectBadInvocation, ExitsWithStatusTwoAndSaysWhy)
     EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InspectBadInvocation,
+INSTANTIATE_TEST_SUITE_P(Cases, InspectBadInvocationTest,
                          ::testing::Values(BadInvocation{"", "--mode fast", "--mode: expected sync or async, got 'fast'"},
                                            BadInvocation{"", "--plugin-dir", "--plugin-dir needs a value"},
                                            BadInvocation{"", "--plugin-dir /nonexistent/folder", "'/nonexistent/folder' is not a directory"},
@@ -160,20 +160,20 @@ std::vector<BadInvocation> ModuleArgumentCases()
 {
     const std::string good = ModuleFile("InspectGood");
     std::vector<BadInvocation> cases{
-        BadInvocation{"", FIXTURES + good, "name the module InspectGood"},
+        BadInvocation{"", kFixtures + good, "name the module InspectGood"},
         BadInvocation{"", "/nonexistent/folder/" + good, "no such module file"},
         BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named " + ModuleFile("NAME")},
         BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/" + good + " " + TARVEX_INSPECT, "share one plugin folder"},
         BadInvocation{"", "--plugin-dir / " + std::string(INSPECT_FIXTURE_DIR) + "/" + good, "is not the folder of the module files named"}};
     if (!std::string(INSPECT_MODULE_PREFIX).empty()) {
-        cases.push_back(BadInvocation{"", FIXTURES + INSPECT_MODULE_PREFIX + "InspectGood", "name the module InspectGood"});
+        cases.push_back(BadInvocation{"", kFixtures + INSPECT_MODULE_PREFIX + "InspectGood", "name the module InspectGood"});
     }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocation, ::testing::ValuesIn(ModuleArgumentCases()));
+INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocationTest, ::testing::ValuesIn(ModuleArgumentCases()));
 
-TEST(InspectOptions, VersionIsTheProjectVersion)
+TEST(InspectOptionsTest, VersionIsTheProjectVersion)
 {
     const Result result = RunInspector("--version");
     EXPECT_EQ(result.status, 0);
@@ -182,7 +182,7 @@ TEST(InspectOptions, VersionIsTheProjectVersion)
 
 // The default marker is what a factory picks loading its whole list, however
 // few modules are named: FiltersBase registers Resize before FiltersGpu does.
-TEST(InspectDefaults, ANamedModuleIsMarkedAsTheFactoryPicksAfterTheModulesBeforeIt)
+TEST(InspectDefaultsTest, ANamedModuleIsMarkedAsTheFactoryPicksAfterTheModulesBeforeIt)
 {
     const Result result = RunInspector("--json FiltersGpu", "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS -u TARVEX_EXTRA_PLUGINS");
     EXPECT_EQ(result.status, 0) << result.err;
@@ -205,13 +205,13 @@ void PrintTo(const FormatterCase& formatterCase, std::ostream* out)
     *out << formatterCase.names;
 }
 
-class InspectAlgorithmDefault : public ::testing::TestWithParam<FormatterCase> {};
+class InspectAlgorithmDefaultTest : public ::testing::TestWithParam<FormatterCase> {};
 
 // The algorithm factory keeps one creator, replaced by each registration: the
 // last module to register is the default, also when only the first is named.
-TEST_P(InspectAlgorithmDefault, TheLastAudioFormatterInLoadOrderIsTheDefault)
+TEST_P(InspectAlgorithmDefaultTest, TheLastAudioFormatterInLoadOrderIsTheDefault)
 {
-    const Result result = RunInspector(FIXTURES + "--json " + GetParam().names, "TARVEX_EXTRA_PLUGINS=InspectFormatterA,InspectFormatterB");
+    const Result result = RunInspector(kFixtures + "--json " + GetParam().names, "TARVEX_EXTRA_PLUGINS=InspectFormatterA,InspectFormatterB");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const json::value report = json::parse(result.out);
     for (const auto& [module, isDefault] : GetParam().defaults) {
@@ -223,7 +223,7 @@ TEST_P(InspectAlgorithmDefault, TheLastAudioFormatterInLoadOrderIsTheDefault)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InspectAlgorithmDefault,
+INSTANTIATE_TEST_SUITE_P(Cases, InspectAlgorithmDefaultTest,
                          ::testing::Values(FormatterCase{"InspectFormatterA InspectFormatterB", {{"InspectFormatterA", false}, {"InspectFormatterB", true}}},
                                            FormatterCase{"InspectFormatterA", {{"InspectFormatterA", false}}},
                                            FormatterCase{"InspectFormatterB", {{"InspectFormatterB", true}}}));
@@ -239,13 +239,13 @@ void PrintTo(const ListingCase& listingCase, std::ostream* out)
     *out << listingCase.environment;
 }
 
-class InspectListing : public ::testing::TestWithParam<ListingCase> {};
+class InspectListingTest : public ::testing::TestWithParam<ListingCase> {};
 
 // A named module that no factory loads is inspected, with a warning and no
 // default; as an extra module it is loaded and can be the default.
-TEST_P(InspectListing, AModuleNoFactoryLoadsIsWarnedAboutAndIsNoDefault)
+TEST_P(InspectListingTest, AModuleNoFactoryLoadsIsWarnedAboutAndIsNoDefault)
 {
-    const Result result = RunInspector(FIXTURES + "--json InspectGood", GetParam().environment);
+    const Result result = RunInspector(kFixtures + "--json InspectGood", GetParam().environment);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const json::value report = json::parse(result.out);
     const json::array& notes = report.at("notes").as_array();
@@ -258,12 +258,12 @@ TEST_P(InspectListing, AModuleNoFactoryLoadsIsWarnedAboutAndIsNoDefault)
     EXPECT_EQ(good->at("registrations").at(0).at("default").as_bool(), GetParam().goodIsDefault);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InspectListing,
+INSTANTIATE_TEST_SUITE_P(Cases, InspectListingTest,
                          ::testing::Values(ListingCase{"env -u TARVEX_EXTRA_PLUGINS", 1, false}, ListingCase{"TARVEX_EXTRA_PLUGINS=InspectGood", 0, true}));
 
-TEST(InspectCreations, AFailingDefaultCreationMakesTheExitStatusOne)
+TEST(InspectCreationsTest, AFailingDefaultCreationMakesTheExitStatusOne)
 {
-    const Result result = RunInspector(FIXTURES + "--json --create InspectThrowingCreator", "TARVEX_EXTRA_PLUGINS=InspectThrowingCreator");
+    const Result result = RunInspector(kFixtures + "--json --create InspectThrowingCreator", "TARVEX_EXTRA_PLUGINS=InspectThrowingCreator");
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const json::value report = json::parse(result.out);
     EXPECT_FALSE(report.at("ok").as_bool());
@@ -275,18 +275,18 @@ TEST(InspectCreations, AFailingDefaultCreationMakesTheExitStatusOne)
     EXPECT_EQ(Text(creations[1].at("error")), "InspectThrowingCreator's Resize creator throws");
 }
 
-TEST(InspectText, OneCreationIsCountedInTheSingular)
+TEST(InspectTextTest, OneCreationIsCountedInTheSingular)
 {
-    const Result result = RunInspector(FIXTURES + "--create InspectGood");
+    const Result result = RunInspector(kFixtures + "--create InspectGood");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("\n1 entry point: 1 loaded, 0 disabled, 0 failed; 1 creation: 1 ok, 0 failed.\n"), std::string::npos) << result.out;
 }
 
 // The load covers opening the module, the registration the entry point's
 // call, which sleeps: the durations must not be swapped.
-TEST(InspectDurations, TheRegistrationOfASleepingEntryPointTakesLongerThanTheLoad)
+TEST(InspectDurationsTest, TheRegistrationOfASleepingEntryPointTakesLongerThanTheLoad)
 {
-    const Result result = RunInspector(FIXTURES + "--json InspectSleepy");
+    const Result result = RunInspector(kFixtures + "--json InspectSleepy");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const json::value report = json::parse(result.out);
     const json::value* sleepy = FindModule(report, "InspectSleepy", "FilterRegistrator");
@@ -298,7 +298,7 @@ TEST(InspectDurations, TheRegistrationOfASleepingEntryPointTakesLongerThanTheLoa
 
 // A module given by its path is loaded by base name from its folder, which is
 // printed without "..".
-TEST(InspectModuleFile, APathMakesItsFolderThePluginFolder)
+TEST(InspectModuleFileTest, APathMakesItsFolderThePluginFolder)
 {
     const std::string folder = INSPECT_FIXTURE_DIR;
     const std::string path = folder + "/../" + std::filesystem::path(folder).filename().string() + "/" + ModuleFile("InspectGood");
@@ -311,7 +311,7 @@ TEST(InspectModuleFile, APathMakesItsFolderThePluginFolder)
     EXPECT_EQ(Text(good->at("outcome")), "Loaded");
 }
 
-TEST(InspectModuleFile, APluginFolderIsPrintedWithoutDotDot)
+TEST(InspectModuleFileTest, APluginFolderIsPrintedWithoutDotDot)
 {
     const std::string folder = INSPECT_FIXTURE_DIR;
     const Result result = RunInspector("--json --plugin-dir '" + folder + "/../" + std::filesystem::path(folder).filename().string() + "' InspectGood");
@@ -320,9 +320,9 @@ TEST(InspectModuleFile, APluginFolderIsPrintedWithoutDotDot)
 
 // The build tree's default plugin folder holds the sample plugins: together
 // they register every typed kind, and every default creation succeeds.
-class SamplePlugins : public ::testing::TestWithParam<const char*> {};
+class SamplePluginsTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SamplePlugins, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
+TEST_P(SamplePluginsTest, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
 {
     const Result result = RunInspector(std::string("--create --json --mode ") + GetParam(), "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS -u TARVEX_EXTRA_PLUGINS");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -351,7 +351,7 @@ TEST_P(SamplePlugins, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
     EXPECT_EQ(typedKinds, everyKind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SamplePlugins, ::testing::Values("sync", "async"));
+INSTANTIATE_TEST_SUITE_P(Modes, SamplePluginsTest, ::testing::Values("sync", "async"));
 
 } // namespace
 

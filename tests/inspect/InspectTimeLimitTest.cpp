@@ -9,12 +9,12 @@ namespace Tarvex::Testing {
 
 namespace {
 
-class InspectTimeLimit : public ::testing::TestWithParam<const char*> {};
+class InspectTimeLimitTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(InspectTimeLimit, AModulePastTheLimitIsReportedAndItsProcessKilled)
+TEST_P(InspectTimeLimitTest, AModulePastTheLimitIsReportedAndItsProcessKilled)
 {
     const HangPidFile pidFile;
-    const Result result = RunInspector(FIXTURES + "--json --timeout 1 --mode " + GetParam() + " InspectHang InspectGood",
+    const Result result = RunInspector(kFixtures + "--json --timeout 1 --mode " + GetParam() + " InspectHang InspectGood",
                                        "INSPECT_HANG_PID_FILE='" + pidFile.Path() + "'");
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const json::value report = json::parse(result.out);
@@ -31,7 +31,7 @@ TEST_P(InspectTimeLimit, AModulePastTheLimitIsReportedAndItsProcessKilled)
     EXPECT_TRUE(ProcessGone(child));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, InspectTimeLimit, ::testing::Values("sync", "async"));
+INSTANTIATE_TEST_SUITE_P(Modes, InspectTimeLimitTest, ::testing::Values("sync", "async"));
 
 } // namespace
 

@@ -39,13 +39,19 @@ bool IsLoaded(const ioPath& file)
 #endif
 }
 
-// glog drops the final newline of a message.
-std::string AsLogged(std::string text)
+// A diagnostic text as the ERROR line shows it: unchanged without line
+// breaks, else in quotes with its line breaks, quotes and backslashes
+// escaped, so that it stays one line.
+std::string AsLogged(const std::string& text)
 {
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
+    if (text.find('\n') == std::string::npos) {
+        return text;
     }
-    return text;
+    std::string logged = "\"";
+    for (const char c : text) {
+        logged += c == '\n' ? "\\n" : c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string(1, c);
+    }
+    return logged + '"';
 }
 
 // One load through LoadPlugin itself, so that the returned PluginInfo is seen.
@@ -265,7 +271,7 @@ TEST_P(BadNameTest, IsRefusedBeforeAnyFileIsTouched)
     EXPECT_THAT(info.errorDescription, HasSubstr("is not a plain base name"));
     const std::vector<LogLine> lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, name + " loading");
+    EXPECT_EQ(lines[0].text, (name.find('\0') == std::string::npos ? name : R"("Loader\x00Good")") + " loading");
     EXPECT_EQ(lines[0].severity, google::GLOG_INFO);
     EXPECT_EQ(lines[1].text, AsLogged(info.errorDescription));
     EXPECT_EQ(lines[1].severity, google::GLOG_ERROR);

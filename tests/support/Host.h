@@ -8,11 +8,11 @@
 
 #include <Tarvex/Core/PluginLoader.h>
 
+#include <HostStandIns.h>
+
 #include <boost/exception/get_error_info.hpp>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Tarvex::Testing {
 
@@ -39,53 +39,18 @@ inline void UsePluginFolder(const std::string& folder, PluginLoader::LoadMode mo
     }
 }
 
-class EffectFactory final : public RefCounted<IEffectFactory> {
-public:
-    std::vector<std::string> GetEffectNames() const override { return {}; }
-};
-
-class FactoryDataVideo final : public RefCounted<IFactoryDataVideo> {
-public:
-    VideoFormat GetDefaultFormat() const override { return {}; }
-};
-
-class ASSLibrary final : public RefCounted<IASSLibrary> {
-public:
-    std::string GetVersion() const override { return {}; }
-};
-
-class VideoStream final : public RefCounted<IStreamVideo> {
-public:
-    VideoFormat GetVideoFormat() const override { return {}; }
-};
-
-class AudioStream final : public RefCounted<IStreamAudioEx> {
-public:
-    AudioFormat GetAudioFormat() const override { return {}; }
-};
-
-class SubtitleStream final : public RefCounted<IStreamSubtitle> {
-public:
-    std::string GetLanguage() const override { return {}; }
-};
-
-class RawStream final : public RefCounted<IStreamRaw> {
-public:
-    std::uint64_t GetSize() const override { return 0; }
-};
-
 // What a host holds: the collaborators it passes to Create, with one
 // reference each, and the inputs it creates filters from.
 struct Host {
-    EffectFactoryPtr effectFactory{new EffectFactory};
-    FactoryDataVideoPtr factoryDataVideo{new FactoryDataVideo};
-    ASSLibraryPtr assLibrary{new ASSLibrary};
+    EffectFactoryPtr effectFactory{new StandInEffectFactory};
+    FactoryDataVideoPtr factoryDataVideo{new StandInFactoryDataVideo};
+    ASSLibraryPtr assLibrary{new StandInASSLibrary};
 
-    StreamVideoPtr video{new VideoStream};
-    StreamVideoPtr secondVideo{new VideoStream};
-    StreamAudioPtr audio{new AudioStream};
-    StreamSubtitlePtr subtitle{new SubtitleStream};
-    StreamRawPtr raw{new RawStream};
+    StreamVideoPtr video{new StandInVideoStream};
+    StreamVideoPtr secondVideo{new StandInVideoStream};
+    StreamAudioPtr audio{new StandInAudioStream};
+    StreamSubtitlePtr subtitle{new StandInSubtitleStream};
+    StreamRawPtr raw{new StandInRawStream};
     TimeRange range{10, 20};
 
     FilterFactoryPtr Create() const { return FilterFactory::Create(effectFactory, factoryDataVideo, assLibrary); }

@@ -21,7 +21,7 @@ public:
         return m_registrations;
     }
 
-#define TARVEX_FILTER_KIND(Kind)                                                                                                                               \
+#define TARVEX_FILTER_KIND(Kind, Display)                                                                                            \
     void RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator) override { Record("Filter" #Kind, implName); }
 #include <Tarvex/Proc/FilterKinds.def>
 

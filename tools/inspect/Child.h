@@ -1,7 +1,8 @@
 #pragma once
 
-// One child process that carries out a task of an isolated run. Defined per
-// operating system in Posix/Child.cpp and Windows/Child.cpp.
+// One child process that carries out a task of an isolated run, its standard
+// error read apart as its log. Defined per operating system in
+// Posix/Child.cpp and Windows/Child.cpp.
 
 #include <boost/json/value.hpp>
 
@@ -12,12 +13,15 @@
 
 namespace Tarvex::Inspect {
 
-// How a child ended: clean when it exited normally with status 0, else e.g.
-// how = "crashed: signal 6", detail = "Aborted".
+// How a child ended: exited with a status, or ended by a signal (POSIX), by
+// abort or by an unhandled exception (Windows, whose code is the number).
 struct ChildEnd {
-    bool clean = false;
-    std::string how;
-    std::string detail;
+    enum class Kind { Exited, Signal, Abort, Exception };
+    Kind kind = Kind::Exited;
+    unsigned long number = 0; // the status, the signal or the exception code
+    std::string detail{};     // e.g. "Aborted" for a signal
+
+    bool Clean() const { return kind == Kind::Exited && number == 0; }
 };
 
 class Child {
@@ -35,13 +39,15 @@ public:
         Ended,    // the child's output is closed: it has ended or is ending
         TimedOut, // nothing came before the deadline
     };
-    // Appends what the child wrote to text, waiting until something comes, the
-    // output ends or deadline passes.
-    Read ReadUntil(std::string& text, std::chrono::steady_clock::time_point deadline);
+    // Appends what the child wrote to its protocol output to text, and what it
+    // wrote to its standard error (its log) to log, waiting until the protocol
+    // output grows or ends or deadline passes.
+    Read ReadUntil(std::string& text, std::string& log, std::chrono::steady_clock::time_point deadline);
 
     void Kill();
-    // Waits until the child has ended.
-    ChildEnd Wait();
+    // Waits until the child has ended, and appends to log what is left of its
+    // standard error.
+    ChildEnd Wait(std::string& log);
 
 private:
     struct State;

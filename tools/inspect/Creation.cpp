@@ -2,20 +2,23 @@
 #include "Creation.h"
 
 #include "Failure.h"
+#include "FilterKind.h"
+#include "KindCreation.h"
 #include "Inputs.h"
 #include "Inspection.h"
-#include "Recorder.h"
+#include "Table.h"
 
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
+#include <HostStandIns.h>
 #include <Tarvex/Core/PluginLoader.h>
 #include <Tarvex/Proc/Config.h>
 
 #include <boost/json.hpp>
 
-#include <functional>
-#include <map>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -27,74 +30,20 @@ namespace {
 
 using namespace Proc;
 
-const std::string& DEFAULT = ImplNames::DEFAULT;
-
-// Registry of the entry that reports FilterFactory::Create itself.
-const std::string FACTORY = "factory";
-
-// A creation through the factory; true when it built a filter.
-using Creation = std::function<bool(IFilterFactory& factory, const Inputs& in)>;
-
-const std::map<std::string, Creation>& TypedCreations()
-{
-    static const std::map<std::string, Creation> creations = {
-        {"Resize", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterResize(in.video, DEFAULT)); }},
-        {"FrameRate", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterFrameRate(in.video, DEFAULT)); }},
-        {"Resample", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterResample(in.audio, DEFAULT)); }},
-        {"AudioHistogram", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterAudioHistogram(in.audio, DEFAULT)); }},
-        {"AudioMixer", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterAudioMixer(DEFAULT)); }},
-        {"AudioVolume", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterAudioVolume(in.audio, DEFAULT)); }},
-        {"AudioFormatter", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterAudioFormatter(in.audio, DEFAULT)); }},
-        {"CutController", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterCutController(in.raw, TimeRange{0, 1000000}, DEFAULT)); }},
-        {"RepeatController", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterRepeatController(DEFAULT)); }},
-        {"SubtitleDrawer", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterSubtitleDrawer(in.subtitle, DEFAULT)); }},
-        {"ApplyEffectsVideo", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterApplyEffectsVideo(in.video, DEFAULT)); }},
-        {"ApplyEffectsAudio", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterApplyEffectsAudio(in.audio, DEFAULT)); }},
-        {"CRCStreamController", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterCRCStreamController(DEFAULT)); }},
-        {"CacheController", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterCacheController(DEFAULT)); }},
-        {"CropDetector", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterCropDetector(DEFAULT)); }},
-        {"SeekController", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterSeekController(DEFAULT)); }},
-        {"JoinVideo", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterJoinVideo(DEFAULT)); }},
-        {"JoinAudio", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterJoinAudio(DEFAULT)); }},
-        {"JoinRaw", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterJoinRaw(DEFAULT)); }},
-        {"SmartMapVideo", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterSmartMapVideo(DEFAULT)); }},
-        {"SmartMapAudio", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterSmartMapAudio(DEFAULT)); }},
-        {"RepeatVideo", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterRepeatVideo(in.video, DEFAULT)); }},
-        {"RepeatAudio", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterRepeatAudio(in.audio, DEFAULT)); }},
-        {"VolumeDetector", [](IFilterFactory& f, const Inputs&) { return bool(f.CreateFilterVolumeDetector(DEFAULT)); }},
-        {"OverlayStream", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterOverlayStream(in.video, DEFAULT)); }},
-        {"LosslessDetector", [](IFilterFactory& f, const Inputs& in) { return bool(f.CreateFilterLosslessDetector(in.video, in.video, DEFAULT)); }},
-    };
-    return creations;
-}
+const std::string& kDefault = ImplNames::DEFAULT;
 
 bool CreateByClassId(IFilterFactory& factory, const Inputs& in, const std::string& kind, const SettingsFilter& settings)
 {
     if (kind == "AudioEx") {
-        return bool(factory.CreateFilterAudioEx(in.audio, settings, DEFAULT));
+        return bool(factory.CreateFilterAudioEx(in.audio, settings, kDefault));
     }
     if (kind == "VideoEx") {
-        return bool(factory.CreateFilterVideoEx(in.video, settings, DEFAULT));
+        return bool(factory.CreateFilterVideoEx(in.video, settings, kDefault));
     }
     if (kind == "SubtitleEx") {
-        return bool(factory.CreateFilterSubtitleEx(in.subtitle, settings, DEFAULT));
+        return bool(factory.CreateFilterSubtitleEx(in.subtitle, settings, kDefault));
     }
-    return bool(factory.CreateFilterRawEx(in.raw, settings, DEFAULT));
-}
-
-// No factory operation builds the orphan kind, so its first creator is called
-// directly, as the filter modules register it.
-bool CreateOrphan()
-{
-    Recorder recorder;
-    for (const std::string& module : FilterLoadOrder()) {
-        Load(module, FILTER_ENTRY_POINT, recorder);
-    }
-    const FilterOrphanCreator creator = recorder.FirstOrphanCreator();
-    if (!creator) {
-        throw std::runtime_error("no module that the filter factory loads registered an orphan creator");
-    }
-    return bool(creator());
+    return bool(factory.CreateFilterRawEx(in.raw, settings, kDefault));
 }
 
 // Asynchronous loads go on after Create has returned: collect them all, so that
@@ -111,34 +60,37 @@ void WaitForLoads()
 
 bool Create(const CreationReport& creation, IFilterFactory& factory, const Inputs& in)
 {
-    if (creation.registry == "algorithm") {
+    if (creation.registry == Registry::Algorithm) {
         const AlgorithmFactoryPtr algorithms = AlgorithmFactory::Create();
         WaitForLoads();
         return bool(algorithms->CreateAudioFormatter());
     }
-    if (creation.registry == "classId") {
+    if (creation.registry == Registry::ClassId) {
         if (creation.classId == SettingsFilterAudioVolume::CLASS_ID) {
             return CreateByClassId(factory, in, creation.kind, SettingsFilterAudioVolume());
         }
         return CreateByClassId(factory, in, creation.kind, ClassIdSettings(creation.classId));
     }
-    if (creation.kind == "Orphan") {
-        return CreateOrphan();
+    if (creation.kind == "AudioVolume") {
+        return bool(factory.CreateFilterAudioVolume(in.audio, kDefault));
     }
-    const auto found = TypedCreations().find(creation.kind);
-    if (found == TypedCreations().end()) {
+    const std::optional<FilterKind> kind = FilterKindNamed(creation.kind);
+    if (!kind) {
         throw std::logic_error("the inspector knows no creation operation for the kind " + creation.kind);
     }
-    return found->second(factory, in);
+    return CreateTyped(*kind, factory, in);
 }
 
 std::string Describe(const CreationReport& creation)
 {
-    if (creation.registry == FACTORY) {
+    if (creation.registry == Registry::Factory) {
         return "filter factory";
     }
-    if (creation.registry == "algorithm") {
+    if (creation.registry == Registry::Algorithm) {
         return creation.kind + " algorithm";
+    }
+    if (const std::optional<FilterKind> kind = FilterKindNamed(creation.kind)) {
+        return std::string(NamesOf(*kind).display);
     }
     return creation.kind + (creation.classId.empty() ? "" : " " + creation.classId) + " filter";
 }
@@ -150,7 +102,7 @@ void CreateAll(const std::vector<CreationReport>& plan, Channel& channel)
     channel.Phase("creating the filter factory");
     const FilterFactoryPtr factory = FilterFactory::Create(inputs.effectFactory, inputs.factoryDataVideo, inputs.assLibrary);
     WaitForLoads();
-    channel.Send(json::value_from(CreationReport{.registry = FACTORY, .kind = "FilterFactory", .ok = true}));
+    channel.Send(json::value_from(CreationReport{.registry = Registry::Factory, .kind = "FilterFactory", .ok = true}));
     for (CreationReport creation : plan) {
         channel.Phase("creating the default " + Describe(creation));
         try {
@@ -172,7 +124,7 @@ void CreateAll(const std::vector<CreationReport>& plan, Channel& channel)
 std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modules)
 {
     std::vector<CreationReport> plan;
-    std::set<std::tuple<std::string, std::string, std::string>> planned;
+    std::set<std::tuple<Registry, std::string, std::string>> planned;
     for (const ModuleReport& module : modules) {
         if (!InLoadOrder(module.module, module.entryPoint)) {
             continue;
@@ -182,7 +134,7 @@ std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modul
                 continue;
             }
             if (registration.kind == "AudioEx" && registration.classId == SettingsFilterAudioVolume::CLASS_ID) {
-                plan.push_back({.registry = "typed", .kind = "AudioVolume"});
+                plan.push_back({.registry = Registry::Typed, .kind = "AudioVolume"});
             }
             plan.push_back({.registry = registration.registry, .kind = registration.kind, .classId = registration.classId});
         }
@@ -197,12 +149,16 @@ std::vector<CreationReport> RunCreations(const std::vector<CreationReport>& plan
     for (const json::value& message : run.messages) {
         results.push_back(json::value_to<CreationReport>(message));
     }
-    if (!run.failure.empty()) {
+    if (!run.log.empty()) {
+        // Not a module's: the creations' child loads every module.
+        PrintLog(run.log, std::cerr);
+    }
+    if (run.failure) {
         // The first result is the factory's, then one per planned creation; a
         // failure after the last one is the factory's again (its release).
         const std::size_t done = results.empty() ? 0 : results.size() - 1;
-        CreationReport failed = !results.empty() && done < plan.size() ? plan[done] : CreationReport{.registry = FACTORY, .kind = "FilterFactory"};
-        failed.error = run.failure;
+        CreationReport failed = !results.empty() && done < plan.size() ? plan[done] : CreationReport{.registry = Registry::Factory, .kind = "FilterFactory"};
+        failed.error = Describe(*run.failure);
         results.push_back(failed);
     }
     return results;

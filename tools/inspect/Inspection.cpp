@@ -1,6 +1,7 @@
 // Inspection of plugin modules: plans the jobs from the factories' load
 // order, runs each in a child process and marks the defaults.
 #include "Inspection.h"
+#include "JsonText.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
@@ -37,26 +38,26 @@ std::vector<std::string> Concatenated(std::vector<std::string> list, const std::
     return list;
 }
 
-std::string Outcome(PluginState state)
+Outcome OutcomeOf(PluginState state)
 {
     switch (state) {
     case PluginState::Loaded:
-        return "Loaded";
+        return Outcome::Loaded;
     case PluginState::LoadFailed:
-        return "LoadFailed";
+        return Outcome::LoadFailed;
     case PluginState::RegistrationFailed:
-        return "RegistrationFailed";
+        return Outcome::RegistrationFailed;
     case PluginState::Pending:
         break;
     }
     // Still Pending once the load was waited for: the loader never started
     // it, because the module is disabled.
-    return "Disabled";
+    return Outcome::Disabled;
 }
 
 ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel& channel)
 {
-    Core::PluginLoader& loader = Core::PluginLoader::Instance(INSPECTOR_GROUP);
+    Core::PluginLoader& loader = Core::PluginLoader::Instance(kInspectorGroup);
     std::mutex mutex;
     std::optional<LoadInfo> loadInfo;
     loader.SetLoadCallback([&](const LoadInfo& info) {
@@ -69,10 +70,10 @@ ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel
     const PluginState state = Load(job.module, job.entryPoint, recorder);
     loader.SetLoadCallback({});
 
-    ModuleReport report{.module = job.module, .entryPoint = job.entryPoint, .outcome = Outcome(state), .registrations = recorder.Registrations()};
+    ModuleReport report{.module = job.module, .entryPoint = job.entryPoint, .outcome = OutcomeOf(state), .registrations = recorder.Registrations()};
     // Asked after the load, which it must not speed up by opening the module first.
     if (state == PluginState::LoadFailed && job.optional && Core::Details::IsOtherFactorysModule(ioPath(pluginDir), job.module, job.entryPoint)) {
-        report.outcome = "Skipped";
+        report.outcome = Outcome::Skipped;
     } else if (state == PluginState::LoadFailed || state == PluginState::RegistrationFailed) {
         report.error = loader.GetErrorDescription(job.module);
     }
@@ -86,13 +87,28 @@ ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel
 
 ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::chrono::seconds limit)
 {
-    const json::object task = {{"task", "module"}, {"module", job.module}, {"entryPoint", job.entryPoint}, {"optional", job.optional}, {"pluginDir", pluginDir}};
-    const IsolatedRun run = RunIsolated(task, limit);
-    if (run.failure.empty() && run.messages.size() == 1) {
-        return json::value_to<ModuleReport>(run.messages.front());
+    json::object task = {{"task", "module"}, {"entryPoint", job.entryPoint}, {"optional", job.optional}};
+    PutText(task, "module", job.module);
+    PutText(task, "pluginDir", pluginDir);
+    IsolatedRun run = RunIsolated(task, limit);
+    ModuleReport report{.module = job.module, .entryPoint = job.entryPoint};
+    if (run.messages.size() == 1) {
+        report = json::value_to<ModuleReport>(run.messages.front());
     }
-    const std::string outcome = run.failure.starts_with("crashed") ? "Crashed" : run.failure.starts_with("timed out") ? "TimedOut" : "Error";
-    return {.module = job.module, .entryPoint = job.entryPoint, .outcome = outcome, .error = run.failure};
+    report.log = std::move(run.log);
+    // A failure at unload keeps what the inspection found: a module that
+    // loaded has failed after all, a failed one keeps its outcome, a skipped
+    // one stays unreported (its other entry point's row tells).
+    if (!run.failure || report.outcome == Outcome::Skipped) {
+        return report;
+    }
+    if (run.failure->atUnload && report.outcome != Outcome::Loaded) {
+        report.error += (report.error.empty() ? "" : "\n") + Describe(*run.failure);
+        return report;
+    }
+    report.outcome = run.failure->Crashed() ? Outcome::Crashed : run.failure->kind == RunFailure::Kind::TimedOut ? Outcome::TimedOut : Outcome::Error;
+    report.error = Describe(*run.failure);
+    return report;
 }
 
 // Typed kinds and class ids: the first registration in load order wins. The
@@ -100,11 +116,11 @@ ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::
 // one wins.
 void MarkDefaults(std::vector<ModuleReport*>& loaded)
 {
-    std::set<std::tuple<std::string, std::string, std::string>> taken;
+    std::set<std::tuple<Registry, std::string, std::string>> taken;
     Registration* lastAlgorithm = nullptr;
     for (ModuleReport* module : loaded) {
         for (Registration& registration : module->registrations) {
-            if (registration.registry == "algorithm") {
+            if (registration.registry == Registry::Algorithm) {
                 lastAlgorithm = &registration;
             } else {
                 registration.isDefault = taken.emplace(registration.registry, registration.kind, registration.classId).second;
@@ -138,10 +154,10 @@ std::vector<Job> PlanJobs(const std::vector<std::string>& names)
             jobs.push_back({.module = order[index], .entryPoint = entryPoint, .optional = index >= listed.size(), .inLoadOrder = true, .shown = shown(order[index])});
         }
     };
-    plan(Proc::AlgorithmFactory::GetPluginList(), AlgorithmLoadOrder(), ALGORITHM_ENTRY_POINT);
-    plan(Proc::FilterFactory::GetPluginList(), FilterLoadOrder(), FILTER_ENTRY_POINT);
+    plan(Proc::AlgorithmFactory::GetPluginList(), AlgorithmLoadOrder(), kAlgorithmEntryPoint);
+    plan(Proc::FilterFactory::GetPluginList(), FilterLoadOrder(), kFilterEntryPoint);
     for (const std::string& name : UnloadedNames(names)) {
-        for (const std::string& entryPoint : {ALGORITHM_ENTRY_POINT, FILTER_ENTRY_POINT}) {
+        for (const std::string& entryPoint : {kAlgorithmEntryPoint, kFilterEntryPoint}) {
             jobs.push_back({.module = name, .entryPoint = entryPoint, .optional = true, .inLoadOrder = false, .shown = true});
         }
     }
@@ -162,13 +178,13 @@ std::vector<std::string> UnloadedNames(const std::vector<std::string>& names)
 
 bool InLoadOrder(const std::string& module, const std::string& entryPoint)
 {
-    return Contains(entryPoint == ALGORITHM_ENTRY_POINT ? AlgorithmLoadOrder() : FilterLoadOrder(), module);
+    return Contains(entryPoint == kAlgorithmEntryPoint ? AlgorithmLoadOrder() : FilterLoadOrder(), module);
 }
 
 PluginState Load(const std::string& module, const std::string& entryPoint, Recorder& recorder)
 {
-    Core::PluginLoader& loader = Core::PluginLoader::Instance(INSPECTOR_GROUP);
-    if (entryPoint == ALGORITHM_ENTRY_POINT) {
+    Core::PluginLoader& loader = Core::PluginLoader::Instance(kInspectorGroup);
+    if (entryPoint == kAlgorithmEntryPoint) {
         loader.LoadPlugins<Proc::IAlgorithmFactoryRegistrator>({module}, entryPoint, &recorder);
     } else {
         loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({module}, entryPoint, &recorder);
@@ -184,7 +200,7 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
     modules.reserve(jobs.size());
     for (const Job& job : jobs) {
         modules.push_back(InspectIsolated(job, pluginDir, limit));
-        if (job.shown && modules.back().outcome != "Skipped") {
+        if (job.shown && modules.back().outcome != Outcome::Skipped) {
             onShown(modules.back());
         }
     }
@@ -198,7 +214,7 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
 
     std::vector<ModuleReport> shown;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
-        if (jobs[index].shown && modules[index].outcome != "Skipped") {
+        if (jobs[index].shown && modules[index].outcome != Outcome::Skipped) {
             shown.push_back(std::move(modules[index]));
         }
     }
@@ -207,10 +223,8 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
 
 void RunModuleTask(const json::object& task, Channel& channel)
 {
-    const Job job{.module = json::value_to<std::string>(task.at("module")),
-                  .entryPoint = json::value_to<std::string>(task.at("entryPoint")),
-                  .optional = task.at("optional").as_bool()};
-    channel.Send(json::value_from(InspectModule(job, json::value_to<std::string>(task.at("pluginDir")), channel)));
+    const Job job{.module = GetText(task, "module"), .entryPoint = GetText(task, "entryPoint"), .optional = task.at("optional").as_bool()};
+    channel.Send(json::value_from(InspectModule(job, GetText(task, "pluginDir"), channel)));
 }
 
 } // namespace Tarvex::Inspect

@@ -20,9 +20,9 @@ namespace Tarvex::Inspect {
 
 // The inspector loads modules through a loader group of its own, so that its
 // records never mix with those of the factories' groups.
-inline const std::string INSPECTOR_GROUP = "inspector";
-inline const std::string FILTER_ENTRY_POINT = "FilterRegistrator";
-inline const std::string ALGORITHM_ENTRY_POINT = "AlgorithmRegistrator";
+inline const std::string kInspectorGroup = "inspector";
+inline const std::string kFilterEntryPoint = "FilterRegistrator";
+inline const std::string kAlgorithmEntryPoint = "AlgorithmRegistrator";
 
 // What each factory loads, in order: its plugin list, then the extra modules
 // of its loader group.

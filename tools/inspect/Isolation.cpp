@@ -1,13 +1,15 @@
 // The protocol of isolated runs: the child writes one JSON object per line,
 // {"phase": ...}, {"message": ...}, {"failed": ...} and, when it got to the
-// end, {"done": true}; the parent reads them under the time limit.
+// end, {"done": true}, then exits; the parent reads them under the time limit
+// and then sees how the child ended.
 #include "Isolation.h"
 
-#include "Child.h"
 #include "Failure.h"
+#include "JsonText.h"
 
 #include <boost/json.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <iterator>
 
@@ -23,17 +25,16 @@ public:
 
     void Phase(const std::string& what) override
     {
-        m_phase = what;
-        Write({{"phase", what}});
+        json::object line;
+        PutText(line, "phase", what);
+        Write(line);
     }
     void Send(const json::value& message) override { Write({{"message", message}}); }
 
     void Write(const json::object& line) { m_write(json::serialize(line) + '\n'); }
-    const std::string& CurrentPhase() const { return m_phase; }
 
 private:
     const std::function<void(const std::string&)>& m_write;
-    std::string m_phase = "starting";
 };
 
 // The parent's view of the lines read so far.
@@ -50,30 +51,87 @@ public:
             return false; // a line cut short by a crash
         }
         const json::object& object = parsed.as_object();
-        if (const json::value* value = object.if_contains("phase")) {
-            m_phase = json::value_to<std::string>(*value);
+        if (object.contains("phase")) {
+            m_phase = GetText(object, "phase");
             return true;
         }
         if (const json::value* value = object.if_contains("message")) {
             m_run.messages.push_back(*value);
-        } else if (const json::value* value = object.if_contains("failed")) {
-            m_run.failure = json::value_to<std::string>(*value);
+        } else if (object.contains("failed")) {
+            m_failed = GetText(object, "failed");
         } else if (object.contains("done")) {
             m_done = true;
+            return true; // the child's exit is a phase of its own
         }
         return false;
     }
 
-    const std::string& CurrentPhase() const { return m_phase; }
-    bool Done() const { return m_done; }
+    // The failure of a run whose child ended as end, if any.
+    std::optional<RunFailure> Failure(const ChildEnd& end) const
+    {
+        if (m_failed) {
+            return RunFailure{.kind = RunFailure::Kind::Failed, .description = *m_failed, .phase = m_phase};
+        }
+        if (!m_done || !end.Clean()) {
+            return RunFailure{.kind = RunFailure::Kind::Ended, .end = end, .phase = m_phase, .atUnload = m_done};
+        }
+        return std::nullopt;
+    }
+
+    RunFailure TimedOut(std::chrono::seconds limit) const
+    {
+        return {.kind = RunFailure::Kind::TimedOut, .limit = limit, .phase = m_phase, .atUnload = m_done};
+    }
 
 private:
     IsolatedRun& m_run;
     std::string m_phase = "starting";
+    std::optional<std::string> m_failed;
     bool m_done = false;
 };
 
+// How the child ended, e.g. "signal 6" for "crashed: signal 6".
+std::string CrashHow(const ChildEnd& end)
+{
+    switch (end.kind) {
+    case ChildEnd::Kind::Signal:
+        return "signal " + std::to_string(end.number);
+    case ChildEnd::Kind::Abort:
+        return "abort";
+    case ChildEnd::Kind::Exception: {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08lX", end.number);
+        return std::string("exception ") + hex;
+    }
+    case ChildEnd::Kind::Exited:
+        break;
+    }
+    return {};
+}
+
 } // namespace
+
+bool RunFailure::Crashed() const
+{
+    return kind == Kind::Ended && end.kind != ChildEnd::Kind::Exited;
+}
+
+std::string Describe(const RunFailure& failure)
+{
+    const std::string detail = failure.end.detail.empty() ? "" : " (" + failure.end.detail + ")";
+    switch (failure.kind) {
+    case RunFailure::Kind::Failed:
+        return "failed while " + failure.phase + ": " + failure.description;
+    case RunFailure::Kind::TimedOut:
+        return "timed out after " + std::to_string(failure.limit.count()) + " s " + (failure.atUnload ? "at unload" : "while " + failure.phase);
+    case RunFailure::Kind::Ended:
+        break;
+    }
+    if (failure.Crashed()) {
+        return (failure.atUnload ? "crashed at unload: " : "crashed: ") + CrashHow(failure.end) + (failure.atUnload ? "" : " while " + failure.phase) + detail;
+    }
+    return "exited with status " + std::to_string(failure.end.number) + (failure.atUnload ? " at unload" : " while " + failure.phase) + detail;
+}
 
 IsolatedRun RunIsolated(const json::value& task, std::chrono::seconds limit)
 {
@@ -83,7 +141,7 @@ IsolatedRun RunIsolated(const json::value& task, std::chrono::seconds limit)
     auto deadline = std::chrono::steady_clock::now() + limit;
     std::string text;
     for (;;) {
-        const Child::Read read = child.ReadUntil(text, deadline);
+        const Child::Read read = child.ReadUntil(text, run.log, deadline);
         for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
             if (protocol.Line(text.substr(0, end))) {
                 deadline = std::chrono::steady_clock::now() + limit;
@@ -94,15 +152,12 @@ IsolatedRun RunIsolated(const json::value& task, std::chrono::seconds limit)
         }
         if (read == Child::Read::TimedOut) {
             child.Kill();
-            child.Wait();
-            run.failure = "timed out after " + std::to_string(limit.count()) + " s while " + protocol.CurrentPhase();
+            child.Wait(run.log);
+            run.failure = protocol.TimedOut(limit);
             return run;
         }
     }
-    const ChildEnd end = child.Wait();
-    if (!protocol.Done() || !end.clean) {
-        run.failure = end.how + " while " + protocol.CurrentPhase() + (end.detail.empty() ? "" : " (" + end.detail + ")");
-    }
+    run.failure = protocol.Failure(child.Wait(run.log));
     return run;
 }
 
@@ -112,7 +167,9 @@ void RunChild(const json::value& task, const std::function<void(const std::strin
     try {
         RunTask(task, channel);
     } catch (...) {
-        channel.Write({{"failed", "failed while " + channel.CurrentPhase() + ": " + DescribeCurrentException().description}});
+        json::object line;
+        PutText(line, "failed", DescribeCurrentException().description);
+        channel.Write(line);
     }
     channel.Write({{"done", true}});
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 // Isolated runs: a task runs in a child process and reports through lines of
-// JSON, which the parent reads under a time limit per phase. Starting the
-// child is the operating system's part (Child.h).
+// JSON, which the parent reads under a time limit per phase, and then how the
+// child ended. Starting the child is the operating system's part (Child.h).
+
+#include "Child.h"
 
 #include <boost/json/value.hpp>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,17 +27,39 @@ protected:
     ~Channel() = default;
 };
 
+// How an isolated run failed.
+struct RunFailure {
+    enum class Kind {
+        Ended,    // the child ended before it reported its task done, or not cleanly after
+        TimedOut, // a phase outlasted the limit, and the child was killed
+        Failed,   // the task raised an exception
+    };
+    Kind kind = Kind::Ended;
+    ChildEnd end{};                // Ended: how
+    std::chrono::seconds limit{0}; // TimedOut
+    std::string description{};     // Failed: the exception's description
+    std::string phase{};           // what the task was doing, e.g. "loading X through FilterRegistrator"
+    bool atUnload = false;         // after the task: exit handlers and static destructors ran
+
+    // Ended by a signal, abort or an unhandled exception.
+    bool Crashed() const;
+};
+
+// In words, e.g. "crashed: signal 11 while loading X through FilterRegistrator
+// (Segmentation fault)", "timed out after 30 s while loading X through
+// FilterRegistrator", "crashed at unload: signal 6 (Aborted)".
+std::string Describe(const RunFailure& failure);
+
 struct IsolatedRun {
     std::vector<boost::json::value> messages; // what was sent before the run ended
-    // Empty when the run completed, else e.g. "crashed: signal 11 while loading
-    // X through FilterRegistrator (Segmentation fault)" or "timed out after 30 s
-    // while loading X through FilterRegistrator".
-    std::string failure;
+    std::optional<RunFailure> failure;        // none when the run completed and the child ended cleanly
+    std::string log;                          // what the child wrote to its standard error
 };
 
 // Carries task out in a child process, so that a crash, an abort or a hang in
 // plugin code ends only that run. Each phase may last limit, the first one
-// from the child's start: a child past it is killed.
+// from the child's start, and so may the child's exit after the task: a child
+// past it is killed.
 IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds limit);
 
 // ---- The child's side, for Child.h's implementations. ----

@@ -9,7 +9,7 @@
 
 namespace Tarvex::Inspect {
 
-const char* const USAGE = R"(Usage: tarvex-inspect [OPTION...] [NAME|FILE...]
+const char* const kUsage = R"(Usage: tarvex-inspect [OPTION...] [NAME|FILE...]
 
 Loads the filter factory's plugin modules and the algorithm factory's, then
 the extra modules ($TARVEX_EXTRA_PLUGINS), each in a child process of its
@@ -31,8 +31,16 @@ Options:
                       create the default implementation of every kind and
                       class id the inspected modules registered
   --json              print the report as JSON
+  --verbose           print beneath each module's row what its child process
+                      wrote to its standard error (its log; always in JSON)
   -h, --help          print this help
   --version           print the version
+
+Names, file names, exception texts and logs come from outside: the text
+report shows one with control characters or bytes that are not UTF-8 in
+double quotes, with \\, \", \n, \r, \t and \xNN escapes. The JSON report gives
+such a text that is not UTF-8 in that escaped form, and its bytes in hex
+under the same key with "Hex" appended (e.g. "implNameHex").
 
 Exit status: 0 when every module loaded (or is disabled) and every creation
 succeeded, 1 when something failed, 2 for bad arguments or configuration.
@@ -104,16 +112,19 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             flag(options.json);
         } else if (name == "--create") {
             flag(options.create);
+        } else if (name == "--verbose") {
+            flag(options.verbose);
         } else if (name == "--plugin-dir") {
             options.pluginDir = value();
             if (!std::filesystem::is_directory(*options.pluginDir)) {
                 throw UsageError("--plugin-dir: '" + *options.pluginDir + "' is not a directory");
             }
         } else if (name == "--mode") {
-            options.loadMode = value();
-            if (options.loadMode != "sync" && options.loadMode != "async") {
-                throw UsageError("--mode: expected sync or async, got '" + *options.loadMode + "'");
+            const std::string mode = value();
+            if (mode != "sync" && mode != "async") {
+                throw UsageError("--mode: expected sync or async, got '" + mode + "'");
             }
+            options.loadMode = mode == "sync" ? Core::PluginLoader::LoadMode::Synchronous : Core::PluginLoader::LoadMode::Asynchronous;
         } else if (name == "--timeout") {
             options.timeout = ParseSeconds(value());
         } else if (name == "--disable") {

@@ -2,6 +2,8 @@
 
 // The command line of tarvex-inspect.
 
+#include <Tarvex/Core/PluginLoader.h>
+
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -15,8 +17,9 @@ struct Options {
     bool version = false;
     bool json = false;
     bool create = false;
+    bool verbose = false;
     std::optional<std::string> pluginDir;
-    std::optional<std::string> loadMode; // "sync" or "async"
+    std::optional<Core::PluginLoader::LoadMode> loadMode;
     std::optional<std::vector<std::string>> disabled;
     std::chrono::seconds timeout{30}; // for each module's load, and each step of --create
     std::vector<std::string> modules; // base names or paths of module files, as given
@@ -30,6 +33,6 @@ public:
 // Raises UsageError for an unknown option, a missing or bad value.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
-extern const char* const USAGE;
+extern const char* const kUsage;
 
 } // namespace Tarvex::Inspect

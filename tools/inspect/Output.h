@@ -1,6 +1,7 @@
 #pragma once
 
 // The report in words for people, printed as it becomes known, and as JSON.
+// The text report shows every text from outside escaped (Table.h).
 
 #include "Report.h"
 
@@ -16,7 +17,8 @@ namespace Tarvex::Inspect {
 class TextReport {
 public:
     // rows: the module and entry point of every row to come, for the widths.
-    TextReport(std::ostream& out, const Report& header, const std::vector<std::pair<std::string, std::string>>& rows);
+    // verbose: each module's log is printed beneath its row.
+    TextReport(std::ostream& out, const Report& header, const std::vector<std::pair<std::string, std::string>>& rows, bool verbose);
 
     void Module(const ModuleReport& module);
     // What each module registered, the creations, the warnings, the summary.
@@ -24,6 +26,7 @@ public:
 
 private:
     std::ostream& m_out;
+    bool m_verbose;
     std::vector<std::size_t> m_widths;
 };
 

@@ -26,7 +26,7 @@ void Recorder::Record(Registration registration)
 template <class Creator>
 void Recorder::RecordTyped(const char* kind, const std::string& implName, Creator creator)
 {
-    Record({.registry = "typed", .kind = kind, .implName = implName});
+    Record({.registry = Registry::Typed, .kind = kind, .implName = implName});
     if constexpr (std::is_same_v<Creator, Proc::FilterOrphanCreator>) {
         const std::lock_guard lock(m_mutex);
         if (!m_firstOrphanCreator) {
@@ -37,17 +37,17 @@ void Recorder::RecordTyped(const char* kind, const std::string& implName, Creato
 
 // The kind is named after the registration operation, so a name can never
 // drift from the operation it stands for.
-#define TARVEX_FILTER_KIND(Kind)                                                                      \
+#define TARVEX_FILTER_KIND(Kind, Display)                                                                 \
     void Recorder::RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator creator) \
     {                                                                                                 \
         RecordTyped(#Kind, implName, creator);                                                        \
     }
 #include <Tarvex/Proc/FilterKinds.def>
 
-#define TARVEX_RECORD_CLASS_ID(Kind)                                                                                                                 \
-    void Recorder::RegisterFilter##Kind(const std::string& classId, const std::string& implName, Proc::Filter##Kind##Creator)                       \
-    {                                                                                                                                                \
-        Record({.registry = "classId", .kind = #Kind, .classId = classId, .implName = implName});                                \
+#define TARVEX_RECORD_CLASS_ID(Kind)                                                                                          \
+    void Recorder::RegisterFilter##Kind(const std::string& classId, const std::string& implName, Proc::Filter##Kind##Creator) \
+    {                                                                                                                         \
+        Record({.registry = Registry::ClassId, .kind = #Kind, .classId = classId, .implName = implName});                     \
     }
 
 TARVEX_RECORD_CLASS_ID(AudioEx)
@@ -59,7 +59,7 @@ TARVEX_RECORD_CLASS_ID(RawEx)
 
 void Recorder::RegisterAudioFormatter(const std::string& implName, Proc::AudioFormatterCreator)
 {
-    Record({.registry = "algorithm", .kind = "AudioFormatter", .implName = implName});
+    Record({.registry = Registry::Algorithm, .kind = "AudioFormatter", .implName = implName});
 }
 
 } // namespace Tarvex::Inspect

@@ -23,7 +23,7 @@ public:
     std::vector<Registration> Registrations() const;
     Proc::FilterOrphanCreator FirstOrphanCreator() const;
 
-#define TARVEX_FILTER_KIND(Kind) void RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator creator) override;
+#define TARVEX_FILTER_KIND(Kind, Display) void RegisterFilter##Kind(const std::string& implName, Proc::Filter##Kind##Creator creator) override;
 #include <Tarvex/Proc/FilterKinds.def>
 
     void RegisterFilterAudioEx(const std::string& classId, const std::string& implName, Proc::FilterAudioExCreator creator) override;

@@ -3,6 +3,8 @@
 // Report: modules, their registrations and the creations, as the inspector
 // found them.
 
+#include <Tarvex/Core/PluginLoader.h>
+
 #include <boost/json/fwd.hpp>
 #include <boost/json/value_from.hpp>
 #include <boost/json/value_to.hpp>
@@ -10,13 +12,30 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tarvex::Inspect {
 
+// Where a registration went: a filter factory's typed or class-id registry,
+// or the algorithm factory's creator slot. Factory: a default creation's entry
+// that stands for FilterFactory::Create itself.
+enum class Registry { Typed, ClassId, Algorithm, Factory };
+
+// What became of one module's entry point. Skipped (never reported): an extra
+// module that exports only the other factory's entry point.
+enum class Outcome { Loaded, LoadFailed, RegistrationFailed, Disabled, Crashed, TimedOut, Error, Skipped };
+
+// The names the reports use: "typed", "classId", "algorithm", "factory";
+// "Loaded", "LoadFailed" and so on.
+std::string_view Name(Registry registry);
+std::string_view Name(Outcome outcome);
+// "sync" or "async".
+std::string_view Name(Core::PluginLoader::LoadMode mode);
+
 // One registration that a module made through its entry point.
 struct Registration {
-    std::string registry{}; // "typed", "classId" or "algorithm"
+    Registry registry = Registry::Typed;
     std::string kind{};     // "Resize" ..., "AudioEx" ..., "AudioFormatter"
     std::string classId{};  // class-id registrations only
     std::string implName{};
@@ -30,23 +49,21 @@ struct Registration {
 struct ModuleReport {
     std::string module{};
     std::string entryPoint{};
-    // Loaded, LoadFailed, RegistrationFailed, Disabled, Crashed, TimedOut or
-    // Error; Skipped (never reported) for an extra module that exports only
-    // the other factory's entry point.
-    std::string outcome{};
+    Outcome outcome = Outcome::Error;
     std::optional<std::int64_t> loadTimeNs{};         // successful loads only
     std::optional<std::int64_t> registrationTimeNs{}; // successful loads only
     std::string error{}; // the loader's error description, or how the inspection ended
     std::vector<Registration> registrations{};
+    std::string log{}; // what the module's child process wrote to its standard error
 
     bool Failed() const;
 };
 
 // One default creation of --create.
 struct CreationReport {
-    // As in Registration ("typed" also for AudioVolume), or "factory" for
+    // As in Registration (Typed also for AudioVolume), or Factory for
     // FilterFactory::Create itself.
-    std::string registry{};
+    Registry registry = Registry::Typed;
     std::string kind{};
     std::string classId{};
     bool ok = false;
@@ -56,7 +73,7 @@ struct CreationReport {
 
 struct Report {
     std::string pluginDir{};
-    std::string loadMode{};
+    Core::PluginLoader::LoadMode loadMode = Core::PluginLoader::LoadMode::Synchronous;
     std::vector<ModuleReport> modules{};
     std::optional<std::vector<CreationReport>> creations{}; // with --create
     std::vector<std::string> notes{};
@@ -65,6 +82,7 @@ struct Report {
 };
 
 // JSON form with stable keys; the child processes use it to send results back.
+// Texts from outside are carried byte for byte (JsonText.h).
 void tag_invoke(const boost::json::value_from_tag&, boost::json::value& json, const Registration& registration);
 Registration tag_invoke(const boost::json::value_to_tag<Registration>&, const boost::json::value& json);
 void tag_invoke(const boost::json::value_from_tag&, boost::json::value& json, const ModuleReport& module);

@@ -9,6 +9,8 @@
 #include "Options.h"
 #include "Output.h"
 
+#include "Core/PluginLoader/Escaped.h"
+
 #include <Tarvex/Core/PluginLoader.h>
 #include <Tarvex/Proc/Config.h>
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 using namespace Tarvex;
 using namespace Tarvex::Inspect;
@@ -61,13 +64,13 @@ Setup Configure(const Options& options)
         givenFolder = *options.pluginDir;
     }
     const std::filesystem::path folder = PluginFolder(givenFolder);
-    for (const std::string& group : {INSPECTOR_GROUP, Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
+    for (const std::string& group : {kInspectorGroup, Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
         Core::PluginLoader& loader = Core::PluginLoader::Instance(group);
         if (givenFolder) {
             loader.SetPluginDir(ioPath(folder));
         }
         if (options.loadMode) {
-            loader.SetLoadMode(*options.loadMode == "sync" ? Core::PluginLoader::LoadMode::Synchronous : Core::PluginLoader::LoadMode::Asynchronous);
+            loader.SetLoadMode(*options.loadMode);
         }
         if (options.disabled) {
             loader.SetDisabledPlugins(*options.disabled);
@@ -76,8 +79,10 @@ Setup Configure(const Options& options)
     for (const std::string& name : modules.names) {
         CheckModuleName(name, folder);
     }
+    // The loaders took a bad $TARVEX_PLUGIN_LOAD_MODE for an error above.
     const char* mode = std::getenv("TARVEX_PLUGIN_LOAD_MODE");
-    return {.header = {.pluginDir = folder.string(), .loadMode = options.loadMode.value_or(mode && *mode ? mode : "sync")}, .names = std::move(modules.names)};
+    const auto fromEnvironment = mode && std::string_view(mode) == "async" ? Core::PluginLoader::LoadMode::Asynchronous : Core::PluginLoader::LoadMode::Synchronous;
+    return {.header = {.pluginDir = folder.string(), .loadMode = options.loadMode.value_or(fromEnvironment)}, .names = std::move(modules.names)};
 }
 
 std::vector<std::pair<std::string, std::string>> Rows(const std::vector<Job>& jobs)
@@ -100,7 +105,7 @@ void Run(const Options& options, const Setup& setup, Report& report)
     const std::vector<Job> jobs = PlanJobs(setup.names);
     std::optional<TextReport> text;
     if (!options.json) {
-        text.emplace(std::cout, report, Rows(jobs));
+        text.emplace(std::cout, report, Rows(jobs), options.verbose);
     }
     report.modules = InspectModules(jobs, report.pluginDir, options.timeout, [&](const ModuleReport& module) {
         if (text) {
@@ -127,11 +132,11 @@ int main(int argc, char** argv)
     try {
         options = ParseOptions(arguments);
     } catch (const UsageError& error) {
-        std::cerr << "tarvex-inspect: " << error.what() << "\nTry 'tarvex-inspect --help'.\n";
+        std::cerr << "tarvex-inspect: " << Core::Utils::Escaped(error.what()) << "\nTry 'tarvex-inspect --help'.\n";
         return 2;
     }
     if (options.help) {
-        std::cout << USAGE;
+        std::cout << kUsage;
         return 0;
     }
     if (options.version) {
@@ -153,7 +158,7 @@ int main(int argc, char** argv)
     try {
         setup = Configure(options);
     } catch (...) {
-        std::cerr << "tarvex-inspect: " << DescribeCurrentException().description << '\n';
+        std::cerr << "tarvex-inspect: " << Core::Utils::Escaped(DescribeCurrentException().description) << '\n';
         return 2;
     }
     if (child) {
@@ -163,7 +168,7 @@ int main(int argc, char** argv)
     try {
         Run(options, setup, report);
     } catch (...) {
-        std::cerr << "tarvex-inspect: " << DescribeCurrentException().description << '\n';
+        std::cerr << "tarvex-inspect: " << Core::Utils::Escaped(DescribeCurrentException().description) << '\n';
         return 1;
     }
     return report.Failed() ? 1 : 0;

@@ -94,7 +94,9 @@ public:
     // the final outcome of a load. A name never loaded is Pending.
     Details::PluginState GetPluginState(const std::string& name);
     // What became of the name's last load, in words for the host developer:
-    // the state, the file tried and why it did not load.
+    // the state, the file tried and why it did not load. Names, file names and
+    // exception texts are in it raw, byte for byte as they came (the log lines
+    // escape them): a host that shows it decides how to escape it.
     std::string GetErrorDescription(const std::string& name) const;
 
 private:

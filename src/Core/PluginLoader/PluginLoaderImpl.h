@@ -2,8 +2,9 @@
 
 // Loading of plugin modules: one module (LoadPlugin), a batch on the calling
 // thread (Load) or one task per module (AsyncLoad), and the loader's
-// LoadPlugins. Every log line is written from this file.
+// LoadPlugins. Every log line is written from this file, plugin texts Escaped.
 
+#include "Core/PluginLoader/Escaped.h"
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/Join.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
@@ -67,12 +68,12 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
 {
     DyLib library;
     if (!library.Open(file)) {
-        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(library.GetErrorDescription());
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(library.GetErrorDescription());
         library.Detach();
         return nullptr;
     }
@@ -93,7 +94,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     void* address = nullptr;
     try {
         Utils::ScopedLogLine line(__FILE__, __LINE__);
-        line.Append(name, " loading");
+        line.Append(Utils::Escaped(name), " loading");
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
         address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint);
@@ -104,17 +105,17 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         line.Append(" succeed, resources registration started.");
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
-        LOG(ERROR) << text;
+        LOG(ERROR) << Utils::Escaped(text);
         return PluginInfo{PluginState::LoadFailed, std::move(text)};
     }
 
     try {
         Utils::ScopedTimer timer(registrationDuration);
         reinterpret_cast<void (*)(T*)>(address)(registrator);
-        TARVEX_LOG_INFO << name << ": resources registration done.";
+        TARVEX_LOG_INFO << Utils::Escaped(name) << ": resources registration done.";
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
-        LOG(ERROR) << text;
+        LOG(ERROR) << Utils::Escaped(text);
         return PluginInfo{PluginState::RegistrationFailed, std::move(text)};
     }
 
@@ -130,7 +131,7 @@ template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
           LoadedPlugins& loadedPlugins, std::mutex& mutex)
 {
-    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(Utils::Join(plugins, ", "));
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
@@ -145,7 +146,7 @@ template <class T>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
                LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
-    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(Utils::Join(plugins, ", "));
     for (const std::string& name : plugins) {
         // A future replaced here is released after the mutex: releasing it
         // waits for its load, whose callback may ask the loader.
@@ -210,7 +211,7 @@ void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, 
     std::vector<std::string> batch = plugins;
     for (const std::string& name : ExcludeDisabled(GetExtraPlugins())) {
         if (Details::IsOtherFactorysModule(dir, name, entryPoint)) {
-            TARVEX_LOG_INFO << name << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
+            TARVEX_LOG_INFO << Utils::Escaped(name) << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
         } else {
             batch.push_back(name);
         }

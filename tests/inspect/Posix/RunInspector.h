@@ -58,7 +58,7 @@ inline bool ProcessGone(ProcessId id)
     return ::kill(id, 0) == -1 && errno == ESRCH;
 }
 
-inline const std::string ABORT_HOW = "crashed: signal " + std::to_string(SIGABRT);
-inline const std::string ABORT_DETAIL = ::strsignal(SIGABRT);
+inline const std::string kAbortHow = "crashed: signal " + std::to_string(SIGABRT);
+inline const std::string kAbortDetail = ::strsignal(SIGABRT);
 
 } // namespace Tarvex::Testing

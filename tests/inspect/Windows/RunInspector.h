@@ -203,7 +203,7 @@ inline bool ProcessGone(ProcessId id)
     return ended;
 }
 
-inline const std::string ABORT_HOW = "crashed: abort";
-inline const std::string ABORT_DETAIL = "exit status 3";
+inline const std::string kAbortHow = "crashed: abort";
+inline const std::string kAbortDetail = "exit status 3";
 
 } // namespace Tarvex::Testing

@@ -1,75 +1,40 @@
-// Child processes on POSIX: fork, a pipe for the protocol lines, poll for the
-// time limit. A TERM, INT or HUP to the inspector kills the running child
-// before the inspector ends, so no plugin code outlives it.
+// Child processes on POSIX: fork, a pipe for the protocol lines and one for
+// the child's standard error, poll for the time limit.
 #include "../Child.h"
 
 #include "../Isolation.h"
+#include "EndingSignals.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <system_error>
 
 namespace Tarvex::Inspect {
 
 namespace {
 
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
-
-// The child that is running, for the signal handler; children run one at a time.
-std::atomic<pid_t> runningChild{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-
-extern "C" void EndChildAndRaise(int signal)
+// Reads what fd has without blocking; false once it is closed and empty.
+bool ReadAvailable(int fd, std::string& text)
 {
-    // Only async-signal-safe calls here.
-    if (const pid_t child = runningChild.load(); child > 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal); // delivered when the handler returns
-}
-
-// Installs the handler for the ending signals that are not ignored (nohup
-// ignores HUP, and so must the inspector).
-void HandleEndingSignals()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const int signal : ENDING_SIGNALS) {
-            struct sigaction previous {};
-            ::sigaction(signal, nullptr, &previous);
-            if (previous.sa_handler == SIG_IGN) {
-                continue;
-            }
-            struct sigaction action {};
-            action.sa_handler = &EndChildAndRaise;
-            ::sigemptyset(&action.sa_mask);
-            ::sigaction(signal, &action, nullptr);
+    for (;;) {
+        char buffer[4096];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
-    });
-}
-
-sigset_t EndingSignals()
-{
-    sigset_t set;
-    ::sigemptyset(&set);
-    for (const int signal : ENDING_SIGNALS) {
-        ::sigaddset(&set, signal);
     }
-    return set;
 }
 
 [[noreturn]] void RunChildProcess(const boost::json::value& task, int fd)
@@ -83,8 +48,9 @@ sigset_t EndingSignals()
             written += count > 0 ? static_cast<std::size_t>(count) : 0;
         }
     });
-    // No exit handlers or static destructors: they belong to the parent.
-    ::_exit(0);
+    // Exit handlers and static destructors run, the modules' included: how
+    // they end is part of the report.
+    std::exit(0);
 }
 
 } // namespace
@@ -92,6 +58,7 @@ sigset_t EndingSignals()
 struct Child::State {
     pid_t pid = -1;
     int fd = -1;
+    int errFd = -1; // -1 once the child's standard error is closed
     bool collected = false;
 };
 
@@ -99,69 +66,87 @@ Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>()
 {
     HandleEndingSignals();
     int fds[2];
+    int errFds[2];
     if (::pipe(fds) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    // Programs that a plugin may start must not keep the pipe open.
+    if (::pipe(errFds) != 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::system_error(error, std::generic_category(), "pipe");
+    }
+    // Programs that a plugin may start must not keep the protocol pipe open;
+    // they inherit the child's standard error as they would a host's.
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    ::fcntl(errFds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(errFds[0], F_SETFL, O_NONBLOCK);
     std::cout.flush();
     std::fflush(nullptr);
 
-    // Blocked until runningChild names the child, so that an ending signal
+    // Blocked until SetRunningChild names the child, so that an ending signal
     // always finds it.
     const sigset_t ending = EndingSignals();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        for (const int signal : ENDING_SIGNALS) {
-            struct sigaction current {};
-            ::sigaction(signal, nullptr, &current);
-            if (current.sa_handler != SIG_IGN) {
-                ::signal(signal, SIG_DFL);
-            }
-        }
+        DefaultEndingSignals();
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         ::close(fds[0]);
+        ::close(errFds[0]);
+        ::dup2(errFds[1], STDERR_FILENO);
+        ::close(errFds[1]);
         RunChildProcess(task, fds[1]);
     }
     const int forkError = errno;
     if (pid > 0) {
-        runningChild = pid;
+        SetRunningChild(pid);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(fds[1]);
+    ::close(errFds[1]);
     if (pid < 0) {
         ::close(fds[0]);
+        ::close(errFds[0]);
         throw std::system_error(forkError, std::generic_category(), "fork");
     }
     m_state->pid = pid;
     m_state->fd = fds[0];
+    m_state->errFd = errFds[0];
 }
 
 Child::~Child()
 {
     if (!m_state->collected) {
         Kill();
-        Wait();
+        std::string ignored;
+        Wait(ignored);
     }
     ::close(m_state->fd);
+    if (m_state->errFd >= 0) {
+        ::close(m_state->errFd);
+    }
 }
 
-Child::Read Child::ReadUntil(std::string& text, std::chrono::steady_clock::time_point deadline)
+Child::Read Child::ReadUntil(std::string& text, std::string& log, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             return Read::TimedOut;
         }
-        pollfd poll{.fd = m_state->fd, .events = POLLIN, .revents = 0};
-        const int ready = ::poll(&poll, 1, static_cast<int>(std::min<decltype(left)>(left, INT_MAX)));
+        pollfd polls[2] = {{.fd = m_state->fd, .events = POLLIN, .revents = 0}, {.fd = m_state->errFd, .events = POLLIN, .revents = 0}};
+        const int ready = ::poll(polls, 2, static_cast<int>(std::min<decltype(left)>(left, INT_MAX)));
         if (ready < 0 && errno != EINTR) {
             throw std::system_error(errno, std::generic_category(), "poll");
         }
-        if (ready <= 0) {
+        if (polls[1].revents != 0 && !ReadAvailable(m_state->errFd, log)) {
+            ::close(m_state->errFd);
+            m_state->errFd = -1;
+        }
+        if (ready <= 0 || polls[0].revents == 0) {
             continue;
         }
         char buffer[4096];
@@ -181,18 +166,21 @@ void Child::Kill()
     ::kill(m_state->pid, SIGKILL);
 }
 
-ChildEnd Child::Wait()
+ChildEnd Child::Wait(std::string& log)
 {
     int status = 0;
     while (::waitpid(m_state->pid, &status, 0) < 0 && errno == EINTR) {
     }
     m_state->collected = true;
-    runningChild = 0;
-    if (WIFSIGNALED(status)) {
-        return {.clean = false, .how = "crashed: signal " + std::to_string(WTERMSIG(status)), .detail = ::strsignal(WTERMSIG(status))};
+    SetRunningChild(0);
+    // What the child wrote last; a program it started may hold the pipe open.
+    if (m_state->errFd >= 0) {
+        ReadAvailable(m_state->errFd, log);
     }
-    const int code = WEXITSTATUS(status);
-    return {.clean = code == 0, .how = "exited with status " + std::to_string(code), .detail = {}};
+    if (WIFSIGNALED(status)) {
+        return {.kind = ChildEnd::Kind::Signal, .number = static_cast<unsigned long>(WTERMSIG(status)), .detail = ::strsignal(WTERMSIG(status))};
+    }
+    return {.kind = ChildEnd::Kind::Exited, .number = static_cast<unsigned long>(WEXITSTATUS(status)), .detail = {}};
 }
 
 bool TakeChildArgument(std::vector<std::string>&)

@@ -1,6 +1,7 @@
 // Child processes on Windows: a new run of the inspector with its own command
 // line and --run-task, which reads the task from its standard input and
-// writes the protocol lines to its standard output, both pipes to the parent.
+// writes the protocol lines to its standard output, both pipes to the parent;
+// its standard error is a third pipe, read as its log.
 #include "../Child.h"
 
 #include "../Isolation.h"
@@ -23,7 +24,7 @@ namespace Tarvex::Inspect {
 
 namespace {
 
-constexpr const char* CHILD_ARGUMENT = "--run-task";
+constexpr const char* kChildArgument = "--run-task";
 
 [[noreturn]] void RaiseLastError(const char* what)
 {
@@ -58,22 +59,38 @@ void WriteAll(HANDLE handle, const std::string& text)
     }
 }
 
+// Appends what the pipe holds now to text, without waiting; false once the
+// writer has closed it.
+bool ReadAvailable(HANDLE pipe, std::string& text)
+{
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+            return false;
+        }
+        if (available == 0) {
+            return true;
+        }
+        char buffer[4096];
+        DWORD count = 0;
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) || count == 0) {
+            return false;
+        }
+        text.append(buffer, count);
+    }
+}
+
 // How a process that ended with code ended. An unhandled exception ends it
 // with the exception's code, abort with 3.
 ChildEnd DescribeExit(DWORD code)
 {
-    if (code == 0) {
-        return {.clean = true, .how = {}, .detail = {}};
-    }
     if (code == 3) {
-        return {.clean = false, .how = "crashed: abort", .detail = "exit status 3"};
+        return {.kind = ChildEnd::Kind::Abort, .number = code, .detail = "exit status 3"};
     }
     if (code >= 0xC0000000) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-        return {.clean = false, .how = std::string("crashed: exception ") + hex, .detail = {}};
+        return {.kind = ChildEnd::Kind::Exception, .number = code, .detail = {}};
     }
-    return {.clean = false, .how = "exited with status " + std::to_string(code), .detail = {}};
+    return {.kind = ChildEnd::Kind::Exited, .number = code, .detail = {}};
 }
 
 } // namespace
@@ -81,6 +98,7 @@ ChildEnd DescribeExit(DWORD code)
 struct Child::State {
     HANDLE process = nullptr;
     HANDLE output = nullptr; // the read end of the child's standard output
+    HANDLE errors = nullptr; // the read end of its standard error
     bool collected = false;
 };
 
@@ -88,13 +106,14 @@ Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>()
 {
     const Pipe input = MakePipe(/*childReads=*/true);
     const Pipe output = MakePipe(/*childReads=*/false);
+    const Pipe errors = MakePipe(/*childReads=*/false);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.read;
     startup.hStdOutput = output.write;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring commandLine = std::wstring(GetCommandLineW()) + L" " + std::wstring(CHILD_ARGUMENT, CHILD_ARGUMENT + std::strlen(CHILD_ARGUMENT));
+    startup.hStdError = errors.write;
+    std::wstring commandLine = std::wstring(GetCommandLineW()) + L" " + std::wstring(kChildArgument, kChildArgument + std::strlen(kChildArgument));
     std::cout.flush();
     std::fflush(nullptr);
     PROCESS_INFORMATION process{};
@@ -102,15 +121,18 @@ Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>()
     const DWORD error = GetLastError();
     CloseHandle(input.read);
     CloseHandle(output.write);
+    CloseHandle(errors.write);
     if (!started) {
         CloseHandle(input.write);
         CloseHandle(output.read);
+        CloseHandle(errors.read);
         SetLastError(error);
         RaiseLastError("CreateProcessW");
     }
     CloseHandle(process.hThread);
     m_state->process = process.hProcess;
     m_state->output = output.read;
+    m_state->errors = errors.read;
     WriteAll(input.write, boost::json::serialize(task));
     CloseHandle(input.write);
 }
@@ -119,16 +141,19 @@ Child::~Child()
 {
     if (!m_state->collected) {
         Kill();
-        Wait();
+        std::string ignored;
+        Wait(ignored);
     }
     CloseHandle(m_state->output);
+    CloseHandle(m_state->errors);
     CloseHandle(m_state->process);
 }
 
-Child::Read Child::ReadUntil(std::string& text, std::chrono::steady_clock::time_point deadline)
+Child::Read Child::ReadUntil(std::string& text, std::string& log, std::chrono::steady_clock::time_point deadline)
 {
     // An anonymous pipe cannot be waited on: look every few milliseconds.
     for (;;) {
+        ReadAvailable(m_state->errors, log);
         DWORD available = 0;
         if (!PeekNamedPipe(m_state->output, nullptr, 0, nullptr, &available, nullptr)) {
             return Read::Ended; // the child closed its end
@@ -154,10 +179,12 @@ void Child::Kill()
     TerminateProcess(m_state->process, 1);
 }
 
-ChildEnd Child::Wait()
+ChildEnd Child::Wait(std::string& log)
 {
     WaitForSingleObject(m_state->process, INFINITE);
     m_state->collected = true;
+    // What the child wrote last; a program it started may hold the pipe open.
+    ReadAvailable(m_state->errors, log);
     DWORD code = 0;
     GetExitCodeProcess(m_state->process, &code);
     return DescribeExit(code);
@@ -165,7 +192,7 @@ ChildEnd Child::Wait()
 
 bool TakeChildArgument(std::vector<std::string>& arguments)
 {
-    if (arguments.empty() || arguments.back() != CHILD_ARGUMENT) {
+    if (arguments.empty() || arguments.back() != kChildArgument) {
         return false;
     }
     arguments.pop_back();

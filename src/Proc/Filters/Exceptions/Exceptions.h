@@ -22,7 +22,8 @@ using ErrorCallStack = boost::error_info<TagCallStack, std::string>;
 namespace Proc {
 
 // Read the message with boost::get_error_info<ErrorDescription>; what() does
-// not carry it.
+// not carry it. The names in it are raw, byte for byte as a plugin or a
+// client gave them: a host that shows it decides how to escape it.
 class TARVEX_INTERFACE ProcException : public Exception {};
 
 // Raised when a filter module could not be loaded on demand; also the base

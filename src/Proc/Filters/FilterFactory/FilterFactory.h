@@ -118,7 +118,7 @@ private:
     FilterFactory(const EffectFactoryPtr& effectFactory, const FactoryDataVideoPtr& factoryDataVideo, const ASSLibraryPtr& assLibrary);
     ~FilterFactory() override = default;
 
-#define TARVEX_FILTER_KIND(Kind) void RegisterFilter##Kind(const std::string& implName, Filter##Kind##Creator creator) override;
+#define TARVEX_FILTER_KIND(Kind, Display) void RegisterFilter##Kind(const std::string& implName, Filter##Kind##Creator creator) override;
 #include <Tarvex/Proc/FilterKinds.def>
 
     void RegisterFilterAudioEx(const std::string& classId, const std::string& implName, FilterAudioExCreator creator) override;
@@ -144,7 +144,7 @@ private:
 
     // One registry per typed kind, named after the kind.
     struct TypedRegistries {
-#define TARVEX_FILTER_KIND(Kind) LiveCreatorList<Filter##Kind##Creator> Kind;
+#define TARVEX_FILTER_KIND(Kind, Display) LiveCreatorList<Filter##Kind##Creator> Kind;
 #include <Tarvex/Proc/FilterKinds.def>
     };
     TypedRegistries m_typedRegistries;

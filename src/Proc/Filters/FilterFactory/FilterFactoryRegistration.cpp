@@ -4,7 +4,7 @@
 
 namespace Tarvex::Proc {
 
-#define TARVEX_FILTER_KIND(Kind)                                                                     \
+#define TARVEX_FILTER_KIND(Kind, Display)                                                                \
     void FilterFactory::RegisterFilter##Kind(const std::string& implName, Filter##Kind##Creator creator) \
     {                                                                                                \
         Append(m_typedRegistries.Kind, implName, creator);                                           \
