@@ -29,18 +29,31 @@ install(TARGETS TarvexPlatform TarvexFilterFactory EXPORT TarvexFilterFactoryTar
 install(TARGETS ${TARVEX_SAMPLE_PLUGINS} LIBRARY DESTINATION "${TARVEX_PLUGIN_SUBDIR}")
 install(TARGETS tarvex-inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-# Platform layer: <Tarvex/...>, its generated export headers beside it.
-install(DIRECTORY platform/Tarvex DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
-install(FILES "${CMAKE_BINARY_DIR}/include/Tarvex/PlatformExport.h" "${CMAKE_BINARY_DIR}/include/Tarvex/FilterFactoryExport.h"
-  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex")
-# The module's headers that a host includes, under the same paths as in src/:
-# "Proc/Filters/FilterFactory/FilterFactory.h" and what it includes.
-set(_module_headers "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex/FilterFactory/Proc/Filters")
-install(FILES src/Proc/Filters/Exceptions/AttachCallStack.h src/Proc/Filters/Exceptions/Exceptions.h src/Proc/Filters/Exceptions/Raise.h
-  DESTINATION "${_module_headers}/Exceptions")
-install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters/FilterFactory/AppendOnlyList.h
-  src/Proc/Filters/FilterFactory/ClassIdRegistry.h src/Proc/Filters/FilterFactory/CreatorList.h src/Proc/Filters/FilterFactory/FilterFactory.h
-  DESTINATION "${_module_headers}/FilterFactory")
+# The headers that hosts and plugin modules include, and only those: the
+# platform layer as <Tarvex/...> with its generated export headers, and the
+# module's headers under the same paths as in src/,
+# "Proc/Filters/FilterFactory/FilterFactory.h" and what it includes. The API
+# reference (cmake/Docs.cmake) is made from these lists.
+set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugin.h RefCount.h Visibility.h
+  Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
+  Proc/Config.h Proc/FilterKinds.def Proc/Filters.h Proc/IAlgorithmFactory.h Proc/IFilterFactory.h Proc/Media.h Proc/Settings.h)
+set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
+set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
+  FilterFactory/AlgorithmFactory.h FilterFactory/AppendOnlyList.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
+  FilterFactory/FilterFactory.h)
+list(TRANSFORM TARVEX_PUBLIC_PLATFORM_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/platform/Tarvex/")
+list(TRANSFORM TARVEX_PUBLIC_EXPORT_HEADERS PREPEND "${CMAKE_BINARY_DIR}/include/Tarvex/")
+list(TRANSFORM TARVEX_PUBLIC_MODULE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Proc/Filters/")
+foreach(_header IN LISTS TARVEX_PUBLIC_PLATFORM_HEADERS TARVEX_PUBLIC_EXPORT_HEADERS TARVEX_PUBLIC_MODULE_HEADERS)
+  if(_header MATCHES "^${CMAKE_SOURCE_DIR}/platform/(.*)/[^/]+$")
+    set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/${CMAKE_MATCH_1}")
+  elseif(_header MATCHES "^${CMAKE_SOURCE_DIR}/src/(.*)/[^/]+$")
+    set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex/FilterFactory/${CMAKE_MATCH_1}")
+  else()
+    set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex")
+  endif()
+  install(FILES "${_header}" DESTINATION "${_destination}")
+endforeach()
 
 install(EXPORT TarvexFilterFactoryTargets NAMESPACE Tarvex:: DESTINATION "${TARVEX_CMAKE_DIR}")
 configure_package_config_file(cmake/TarvexFilterFactoryConfig.cmake.in "${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfig.cmake"
