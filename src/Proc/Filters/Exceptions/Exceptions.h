@@ -16,7 +16,10 @@ namespace Tarvex {
 struct TARVEX_INTERFACE TagDescription {};
 struct TARVEX_INTERFACE TagCallStack {};
 
+// What went wrong, in words: read it with
+// boost::get_error_info<ErrorDescription>(exception).
 using ErrorDescription = boost::error_info<TagDescription, std::string>;
+// The raising thread's stack (GetCallStack's text) when it raised.
 using ErrorCallStack = boost::error_info<TagCallStack, std::string>;
 
 namespace Proc {
