@@ -70,9 +70,21 @@ foreach(project host plugin)
   run(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/${project}")
 endforeach()
 run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
-if(NOT EXISTS "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+set(my_upscale "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+if(NOT EXISTS "${my_upscale}")
   message(FATAL_ERROR "the plugin was not installed into ${plugins}")
 endif()
+
+# An installed plugin finds the platform library through its own run path, as
+# the system's loader and tools such as ldd see it.
+function(expect_platform_found module)
+  if(WINDOWS)
+    return() # DLLs are found through the search path
+  endif()
+  run(dependencies ldd "${module}")
+  expect("${dependencies}" "libTarvexPlatform[.a-z0-9]* => ${prefix}/lib/")
+endfunction()
+expect_platform_found("${my_upscale}")
 
 # TZ named: with TZ unset glibc re-reads the zone on every line that glog logs,
 # which ThreadSanitizer reports as a race inside glibc when tasks log.
@@ -119,11 +131,12 @@ foreach(variable host_flags plugin_flags)
   string(STRIP "${${variable}}" ${variable})
   separate_arguments(${variable} UNIX_COMMAND "${${variable}}")
 endforeach()
-set(pkg_plugins "${WORK_DIR}/pkg-plugins")
-file(MAKE_DIRECTORY "${pkg_plugins}")
 set(run_path "-Wl,-rpath,${prefix}/lib")
+# As the README builds it: into the plugin folder, with a run path relative to it.
+set(plugin_run_path "-Wl,-rpath,$ORIGIN/../..")
 if(WINDOWS)
   set(run_path) # DLLs are found through the search path
+  set(plugin_run_path)
 endif()
 # Boost has no pkg-config file; a cross compiler does not see Linux's copy.
 if(CROSSCOMPILING)
@@ -131,9 +144,11 @@ if(CROSSCOMPILING)
   list(PREPEND plugin_flags -isystem "${BOOST_INCLUDE}")
 endif()
 run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} "${SOURCE_DIR}/host/host.cpp" ${host_flags} ${run_path} -o "${WORK_DIR}/pkg-host${EXE_SUFFIX}")
+file(REMOVE "${my_upscale}")
 run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} -shared -fPIC -fvisibility=hidden "${SOURCE_DIR}/plugin/MyUpscale.cpp" ${plugin_flags}
-  -o "${pkg_plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
-run(out ${clean_env} "TARVEX_PLUGIN_DIR=${pkg_plugins}" TARVEX_EXTRA_PLUGINS=MyUpscale ${EMULATOR} "${WORK_DIR}/pkg-host${EXE_SUFFIX}" upscale)
+  ${plugin_run_path} -o "${plugin_dir}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+expect_platform_found("${my_upscale}")
+run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale ${EMULATOR} "${WORK_DIR}/pkg-host${EXE_SUFFIX}" upscale)
 expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
 
 # The installed inspector finds the libraries and the sample plugins on its own.
