@@ -15,9 +15,11 @@ else()
 endif()
 file(RELATIVE_PATH _bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 file(RELATIVE_PATH _plugins_to_lib "/${TARVEX_PLUGIN_SUBDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+string(REGEX REPLACE "/$" "" _plugins_to_lib "${_plugins_to_lib}") # "../../" -> "../.."
 set_target_properties(TarvexPlatform TarvexFilterFactory PROPERTIES INSTALL_RPATH "${_origin}")
 set_target_properties(tarvex-inspect PROPERTIES INSTALL_RPATH "${_origin}/${_bin_to_lib}")
-set_target_properties(${TARVEX_SAMPLE_PLUGINS} PROPERTIES INSTALL_RPATH "${_origin}/${_plugins_to_lib}")
+set(TARVEX_PLUGIN_INSTALL_RPATH "${_origin}/${_plugins_to_lib}")
+set_target_properties(${TARVEX_SAMPLE_PLUGINS} PROPERTIES INSTALL_RPATH "${TARVEX_PLUGIN_INSTALL_RPATH}")
 
 # The public headers need C++20, also in the projects that use the package.
 target_compile_features(TarvexPlatform PUBLIC cxx_std_20)
@@ -71,6 +73,7 @@ install(FILES cmake/PluginModule.cmake DESTINATION "${TARVEX_CMAKE_DIR}" RENAME 
 
 # pkg-config: tarvex-platform for plugin modules, tarvex-filter-factory for hosts.
 file(RELATIVE_PATH TARVEX_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" TARVEX_PC_TO_PREFIX "${TARVEX_PC_TO_PREFIX}")
 foreach(_pc tarvex-platform tarvex-filter-factory)
   configure_file("cmake/${_pc}.pc.in" "${CMAKE_BINARY_DIR}/${_pc}.pc" @ONLY)
   install(FILES "${CMAKE_BINARY_DIR}/${_pc}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
