@@ -155,5 +155,19 @@ run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale ${EMULATOR} "${WORK_DIR}/pkg
 expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
 
 # The installed inspector finds the libraries and the sample plugins on its own.
-run(out ${clean_env} ${EMULATOR} "${prefix}/bin/tarvex-inspect${EXE_SUFFIX}" --create)
+set(inspect ${clean_env} ${EMULATOR} "${prefix}/bin/tarvex-inspect${EXE_SUFFIX}")
+run(out ${inspect} --create)
 expect("${out}" "5 entry points: 5 loaded, 0 disabled, 0 failed; [0-9]+ creations: [0-9]+ ok, 0 failed\\.")
+
+# Paths in its texts are normal: the default folder as the header names it
+# (lib/, not bin/../lib), a folder given as "." without a trailing separator.
+execute_process(COMMAND ${inspect} MyMissing RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("${result}" "^1$")
+set(separator "[/\\\\]")
+expect("${out}" "the file \"[^\"]*lib${separator}tarvex${separator}plugins${separator}${MODULE_PREFIX}MyMissing${MODULE_SUFFIX}\" is missing")
+if(out MATCHES "${separator}\\.\\.${separator}")
+  message(FATAL_ERROR "the inspector's texts name a path with \"..\":\n${out}")
+endif()
+execute_process(COMMAND ${inspect} --plugin-dir . FiltersBase WORKING_DIRECTORY "${plugins}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("${result}" "^0$")
+expect("${out}" "Plugin folder: [^\n]*lib${separator}tarvex${separator}plugins\n")
