@@ -30,7 +30,8 @@ enum class SysPaths : std::int32_t {
 // ModuleFolder is found from the file of TarvexPlatform itself, so it is right
 // in the build tree and in an installed tree alike: `<libdir>/tarvex/plugins`
 // beside the library on Linux and macOS; on Windows, where the DLL sits in
-// bin/ and module libraries in lib/, `<prefix>/lib/tarvex/plugins`. Throws
+// bin/ and module libraries in lib/, `<prefix>/lib/tarvex/plugins`; a normal
+// path, symbolic links resolved. Throws
 // std::invalid_argument for another SysPaths value, std::runtime_error when
 // the library's own file cannot be found. Any thread.
 TARVEX_PLATFORM_EXPORT ioPath GetLibraryPath(SysPaths path);
