@@ -96,15 +96,18 @@ if(WINDOWS)
 endif()
 set(host ${EMULATOR} "${WORK_DIR}/host/example-host${EXE_SUFFIX}")
 
-# The installed default folder: the sample plugins, FiltersBase's Resize first.
+# The installed default folder: the sample plugins, FiltersBase's Resize
+# first, FiltersSpeech's audio volume, which keeps the gain of its settings.
 run(out ${clean_env} ${host})
 expect("${out}" "Resize default: 1280x720 -> 1280x720\n")
+expect("${out}" "AudioEx Tarvex.SettingsFilterAudioVolume default: gain 0.5, 48000 Hz\nAudioVolume default: gain 1\n")
 
 # The extra module, in both load modes: the filter factory loads it after its
 # list, the algorithm factory skips it.
 foreach(mode sync async)
   run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale TARVEX_PLUGIN_LOAD_MODE=${mode} ${host} upscale)
   expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
+  expect("${out}" "AudioEx Tarvex.SettingsFilterAudioVolume upscale: gain 1, 48000 Hz\nAudioVolume upscale: gain 2\n")
   expect("${out_ERR}" "MyUpscale: resources registration done\\.")
   expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
 endforeach()
