@@ -48,8 +48,8 @@ TARVEX_PLATFORM_EXPORT ioPath GetPlatformModuleName(const ioPath& baseName);
 // by one mutex, which is never held while a module's entry point or the load
 // callback runs, nor while a pending load is waited for. Lifetime: a loader
 // lives until the process ends, and so do the modules it opened (it never
-// closes one). At exit, finished loads are released and running ones get a
-// bounded wait, after which they are left running.
+// closes one). At exit, finished loads are released; running ones are left
+// running, so that a plugin that never returns cannot hold the exit.
 class TARVEX_PLATFORM_EXPORT PluginLoader {
 public:
     // Called after every load with its record, on the thread that ran the
