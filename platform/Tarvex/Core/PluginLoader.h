@@ -24,7 +24,7 @@ namespace Tarvex::Core {
 
 // Well-known folders. ModuleFolder is the default plugin folder.
 enum class SysPaths : std::int32_t {
-    ModuleFolder = 0,
+    ModuleFolder = 0, // the default plugin folder, see GetLibraryPath
 };
 
 // ModuleFolder is found from the file of TarvexPlatform itself, so it is right

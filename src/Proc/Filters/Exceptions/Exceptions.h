@@ -12,8 +12,10 @@
 
 namespace Tarvex {
 
-// Keys of the two texts that every exception of the family carries.
+// Keys of the two texts that every exception of the family carries: the key
+// of the description.
 struct TARVEX_INTERFACE TagDescription {};
+// Key of the call-stack text.
 struct TARVEX_INTERFACE TagCallStack {};
 
 // What went wrong, in words: read it with
