@@ -15,9 +15,11 @@ else()
 endif()
 file(RELATIVE_PATH _bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 file(RELATIVE_PATH _plugins_to_lib "/${TARVEX_PLUGIN_SUBDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+string(REGEX REPLACE "/$" "" _plugins_to_lib "${_plugins_to_lib}") # "../../" -> "../.."
 set_target_properties(TarvexPlatform TarvexFilterFactory PROPERTIES INSTALL_RPATH "${_origin}")
 set_target_properties(tarvex-inspect PROPERTIES INSTALL_RPATH "${_origin}/${_bin_to_lib}")
-set_target_properties(${TARVEX_SAMPLE_PLUGINS} PROPERTIES INSTALL_RPATH "${_origin}/${_plugins_to_lib}")
+set(TARVEX_PLUGIN_INSTALL_RPATH "${_origin}/${_plugins_to_lib}")
+set_target_properties(${TARVEX_SAMPLE_PLUGINS} PROPERTIES INSTALL_RPATH "${TARVEX_PLUGIN_INSTALL_RPATH}")
 
 # The public headers need C++20, also in the projects that use the package.
 target_compile_features(TarvexPlatform PUBLIC cxx_std_20)
@@ -29,18 +31,31 @@ install(TARGETS TarvexPlatform TarvexFilterFactory EXPORT TarvexFilterFactoryTar
 install(TARGETS ${TARVEX_SAMPLE_PLUGINS} LIBRARY DESTINATION "${TARVEX_PLUGIN_SUBDIR}")
 install(TARGETS tarvex-inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-# Platform layer: <Tarvex/...>, its generated export headers beside it.
-install(DIRECTORY platform/Tarvex DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
-install(FILES "${CMAKE_BINARY_DIR}/include/Tarvex/PlatformExport.h" "${CMAKE_BINARY_DIR}/include/Tarvex/FilterFactoryExport.h"
-  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex")
-# The module's headers that a host includes, under the same paths as in src/:
-# "Proc/Filters/FilterFactory/FilterFactory.h" and what it includes.
-set(_module_headers "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex/FilterFactory/Proc/Filters")
-install(FILES src/Proc/Filters/Exceptions/AttachCallStack.h src/Proc/Filters/Exceptions/Exceptions.h src/Proc/Filters/Exceptions/Raise.h
-  DESTINATION "${_module_headers}/Exceptions")
-install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters/FilterFactory/AppendOnlyList.h
-  src/Proc/Filters/FilterFactory/ClassIdRegistry.h src/Proc/Filters/FilterFactory/CreatorList.h src/Proc/Filters/FilterFactory/FilterFactory.h
-  DESTINATION "${_module_headers}/FilterFactory")
+# The headers that hosts and plugin modules include, and only those: the
+# platform layer as <Tarvex/...> with its generated export headers, and the
+# module's headers under the same paths as in src/,
+# "Proc/Filters/FilterFactory/FilterFactory.h" and what it includes. The API
+# reference (cmake/Docs.cmake) is made from these lists.
+set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugin.h RefCount.h Visibility.h
+  Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
+  Proc/Config.h Proc/FilterKinds.def Proc/Filters.h Proc/IAlgorithmFactory.h Proc/IFilterFactory.h Proc/Media.h Proc/Settings.h)
+set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
+set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
+  FilterFactory/AlgorithmFactory.h FilterFactory/AppendOnlyList.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
+  FilterFactory/FilterFactory.h)
+list(TRANSFORM TARVEX_PUBLIC_PLATFORM_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/platform/Tarvex/")
+list(TRANSFORM TARVEX_PUBLIC_EXPORT_HEADERS PREPEND "${CMAKE_BINARY_DIR}/include/Tarvex/")
+list(TRANSFORM TARVEX_PUBLIC_MODULE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Proc/Filters/")
+foreach(_header IN LISTS TARVEX_PUBLIC_PLATFORM_HEADERS TARVEX_PUBLIC_EXPORT_HEADERS TARVEX_PUBLIC_MODULE_HEADERS)
+  if(_header MATCHES "^${CMAKE_SOURCE_DIR}/platform/(.*)/[^/]+$")
+    set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/${CMAKE_MATCH_1}")
+  elseif(_header MATCHES "^${CMAKE_SOURCE_DIR}/src/(.*)/[^/]+$")
+    set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex/FilterFactory/${CMAKE_MATCH_1}")
+  else()
+    set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex")
+  endif()
+  install(FILES "${_header}" DESTINATION "${_destination}")
+endforeach()
 
 install(EXPORT TarvexFilterFactoryTargets NAMESPACE Tarvex:: DESTINATION "${TARVEX_CMAKE_DIR}")
 configure_package_config_file(cmake/TarvexFilterFactoryConfig.cmake.in "${CMAKE_BINARY_DIR}/TarvexFilterFactoryConfig.cmake"
@@ -58,6 +73,7 @@ install(FILES cmake/PluginModule.cmake DESTINATION "${TARVEX_CMAKE_DIR}" RENAME 
 
 # pkg-config: tarvex-platform for plugin modules, tarvex-filter-factory for hosts.
 file(RELATIVE_PATH TARVEX_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" TARVEX_PC_TO_PREFIX "${TARVEX_PC_TO_PREFIX}")
 foreach(_pc tarvex-platform tarvex-filter-factory)
   configure_file("cmake/${_pc}.pc.in" "${CMAKE_BINARY_DIR}/${_pc}.pc" @ONLY)
   install(FILES "${CMAKE_BINARY_DIR}/${_pc}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

@@ -7,7 +7,8 @@
 #
 # In a project that found the installed package, the module also installs into
 # TarvexFilterFactory_PLUGIN_DIR, the folder the factory loads from by default,
-# and the build type defaults to Release when none is given.
+# with a run path relative to that folder that finds the package's platform
+# library, and the build type defaults to Release when none is given.
 set(TARVEX_PLUGIN_MODULE_PREFIX "${CMAKE_SHARED_MODULE_PREFIX}")
 set(TARVEX_PLUGIN_MODULE_SUFFIX "${CMAKE_SHARED_MODULE_SUFFIX}")
 if(WIN32)
@@ -36,6 +37,7 @@ function(tarvex_add_plugin_module target)
 
   if(DEFINED TarvexFilterFactory_PLUGIN_DIR)
     install(TARGETS ${target} LIBRARY DESTINATION "${TarvexFilterFactory_PLUGIN_DIR}")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${TarvexFilterFactory_PLUGIN_RPATH}")
     get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
     if(NOT multi_config AND NOT CMAKE_BUILD_TYPE)
       set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)

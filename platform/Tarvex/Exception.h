@@ -25,11 +25,15 @@ namespace Tarvex {
 class TARVEX_PLATFORM_EXPORT Exception : public virtual std::exception, public virtual boost::exception {
 public:
     Exception();
+    // Copies the error infos too (they are shared, not deep-copied).
     Exception(const Exception& other);
     ~Exception() override;
 };
 
-// The calling thread's stack, one frame per line, with function names.
+// The calling thread's stack, one frame per line
+// ("#N function at file:line (module+0xoffset)"), with function names; a frame
+// whose module file cannot be trusted reads "?? (module+0xoffset)". Any
+// thread; it keeps no state between calls. Throws std::bad_alloc only.
 TARVEX_PLATFORM_EXPORT std::string GetCallStack();
 
 } // namespace Tarvex

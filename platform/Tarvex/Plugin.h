@@ -13,6 +13,7 @@
 #if defined(_WIN32)
 #define TARVEX_PLUGIN_EXPORT extern "C" __declspec(dllexport)
 #else
+// Declares an entry point with C linkage, exported from the module.
 #define TARVEX_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
@@ -52,4 +53,7 @@ namespace Tarvex::Core::Details {
 // no copy of it and register nothing after the entry point has returned. The
 // factory behind it may be destroyed as soon as the call returns.
 TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator);
+// The algorithm factory's entry point: registers the module's audio formatter
+// through registrator, on the loading thread; an exception it throws makes
+// the load RegistrationFailed.
 TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator);

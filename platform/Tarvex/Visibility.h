@@ -7,5 +7,6 @@
 #if defined(_WIN32)
 #define TARVEX_INTERFACE
 #else
+// Default visibility for a class whose type information crosses modules.
 #define TARVEX_INTERFACE __attribute__((visibility("default")))
 #endif

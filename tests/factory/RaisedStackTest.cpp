@@ -45,8 +45,8 @@ void LoadMissingModule()
 
 const Failure kFailures[] = {
     {"TypedLookupMiss", MissTypedLookup, "FilterFactory::CreateFilterResize(", "Proc::Get<"},
-    {"AudioFormatterMiss", MissAudioFormatter, "AlgorithmFactory::CreateAudioFormatter(", "Proc::Raised<"},
-    {"ModuleThatCannotLoad", LoadMissingModule, "FilterFactory::TryToLoadModule(", "Proc::Raised<"},
+    {"AudioFormatterMiss", MissAudioFormatter, "AlgorithmFactory::CreateAudioFormatter(", "Proc::Details::Raised<"},
+    {"ModuleThatCannotLoad", LoadMissingModule, "FilterFactory::TryToLoadModule(", "Proc::Details::Raised<"},
 };
 
 class RaisedStackTest : public testing::TestWithParam<Failure> {};

@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, InspectBadInvocationTest,
                                            BadInvocation{"", "--json=yes", "--json takes no value"},
                                            BadInvocation{"TARVEX_PLUGIN_LOAD_MODE=fast", "", "TARVEX_PLUGIN_LOAD_MODE"},
                                            BadInvocation{"TARVEX_PLUGIN_DIR=/nonexistent/folder", "", "'/nonexistent/folder' is not a directory"},
-                                           BadInvocation{"", "--timeout 0", "--timeout: expected a whole number of seconds above 0, got '0'"},
-                                           BadInvocation{"", "--timeout soon", "--timeout: expected a whole number of seconds above 0"}));
+                                           BadInvocation{"", "--timeout 0", "--timeout: expected a whole number of seconds from 1 to 999999999, got '0'"},
+                                           BadInvocation{"", "--timeout soon", "--timeout: expected a whole number of seconds from 1 to 999999999"},
+                                           BadInvocation{"", "--timeout 1000000000", "from 1 to 999999999, got '1000000000'"}));
 
 // A module given by its file name rather than its base name gets a hint; a
 // path names a module file that must be there and named as the loader names

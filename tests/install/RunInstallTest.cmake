@@ -70,9 +70,21 @@ foreach(project host plugin)
   run(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/${project}")
 endforeach()
 run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
-if(NOT EXISTS "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+set(my_upscale "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+if(NOT EXISTS "${my_upscale}")
   message(FATAL_ERROR "the plugin was not installed into ${plugins}")
 endif()
+
+# An installed plugin finds the platform library through its own run path, as
+# the system's loader and tools such as ldd see it.
+function(expect_platform_found module)
+  if(WINDOWS)
+    return() # DLLs are found through the search path
+  endif()
+  run(dependencies ldd "${module}")
+  expect("${dependencies}" "libTarvexPlatform[.a-z0-9]* => ${prefix}/lib/")
+endfunction()
+expect_platform_found("${my_upscale}")
 
 # TZ named: with TZ unset glibc re-reads the zone on every line that glog logs,
 # which ThreadSanitizer reports as a race inside glibc when tasks log.
@@ -84,15 +96,18 @@ if(WINDOWS)
 endif()
 set(host ${EMULATOR} "${WORK_DIR}/host/example-host${EXE_SUFFIX}")
 
-# The installed default folder: the sample plugins, FiltersBase's Resize first.
+# The installed default folder: the sample plugins, FiltersBase's Resize
+# first, FiltersSpeech's audio volume, which keeps the gain of its settings.
 run(out ${clean_env} ${host})
 expect("${out}" "Resize default: 1280x720 -> 1280x720\n")
+expect("${out}" "AudioEx Tarvex.SettingsFilterAudioVolume default: gain 0.5, 48000 Hz\nAudioVolume default: gain 1\n")
 
 # The extra module, in both load modes: the filter factory loads it after its
 # list, the algorithm factory skips it.
 foreach(mode sync async)
   run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale TARVEX_PLUGIN_LOAD_MODE=${mode} ${host} upscale)
   expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
+  expect("${out}" "AudioEx Tarvex.SettingsFilterAudioVolume upscale: gain 1, 48000 Hz\nAudioVolume upscale: gain 2\n")
   expect("${out_ERR}" "MyUpscale: resources registration done\\.")
   expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
 endforeach()
@@ -112,6 +127,9 @@ run(host_flags ${pkg_config} --cflags --libs tarvex-filter-factory)
 run(plugin_flags ${pkg_config} --cflags --libs tarvex-platform)
 run(plugin_dir ${pkg_config} --variable=plugindir tarvex-platform)
 string(STRIP "${plugin_dir}" plugin_dir)
+if(plugin_dir MATCHES "//")
+  message(FATAL_ERROR "pkg-config's plugindir is not a normal path: ${plugin_dir}")
+endif()
 file(REAL_PATH "${plugin_dir}" plugin_dir)
 file(REAL_PATH "${plugins}" installed_plugins)
 expect("${plugin_dir}" "^${installed_plugins}$")
@@ -119,11 +137,12 @@ foreach(variable host_flags plugin_flags)
   string(STRIP "${${variable}}" ${variable})
   separate_arguments(${variable} UNIX_COMMAND "${${variable}}")
 endforeach()
-set(pkg_plugins "${WORK_DIR}/pkg-plugins")
-file(MAKE_DIRECTORY "${pkg_plugins}")
 set(run_path "-Wl,-rpath,${prefix}/lib")
+# As the README builds it: into the plugin folder, with a run path relative to it.
+set(plugin_run_path "-Wl,-rpath,$ORIGIN/../..")
 if(WINDOWS)
   set(run_path) # DLLs are found through the search path
+  set(plugin_run_path)
 endif()
 # Boost has no pkg-config file; a cross compiler does not see Linux's copy.
 if(CROSSCOMPILING)
@@ -131,11 +150,27 @@ if(CROSSCOMPILING)
   list(PREPEND plugin_flags -isystem "${BOOST_INCLUDE}")
 endif()
 run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} "${SOURCE_DIR}/host/host.cpp" ${host_flags} ${run_path} -o "${WORK_DIR}/pkg-host${EXE_SUFFIX}")
+file(REMOVE "${my_upscale}")
 run(ignored "${CXX_COMPILER}" -std=c++20 ${sanitize} -shared -fPIC -fvisibility=hidden "${SOURCE_DIR}/plugin/MyUpscale.cpp" ${plugin_flags}
-  -o "${pkg_plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
-run(out ${clean_env} "TARVEX_PLUGIN_DIR=${pkg_plugins}" TARVEX_EXTRA_PLUGINS=MyUpscale ${EMULATOR} "${WORK_DIR}/pkg-host${EXE_SUFFIX}" upscale)
+  ${plugin_run_path} -o "${plugin_dir}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+expect_platform_found("${my_upscale}")
+run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale ${EMULATOR} "${WORK_DIR}/pkg-host${EXE_SUFFIX}" upscale)
 expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
 
 # The installed inspector finds the libraries and the sample plugins on its own.
-run(out ${clean_env} ${EMULATOR} "${prefix}/bin/tarvex-inspect${EXE_SUFFIX}" --create)
+set(inspect ${clean_env} ${EMULATOR} "${prefix}/bin/tarvex-inspect${EXE_SUFFIX}")
+run(out ${inspect} --create)
 expect("${out}" "5 entry points: 5 loaded, 0 disabled, 0 failed; [0-9]+ creations: [0-9]+ ok, 0 failed\\.")
+
+# Paths in its texts are normal: the default folder as the header names it
+# (lib/, not bin/../lib), a folder given as "." without a trailing separator.
+execute_process(COMMAND ${inspect} MyMissing RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("${result}" "^1$")
+set(separator "[/\\\\]")
+expect("${out}" "the file \"[^\"]*lib${separator}tarvex${separator}plugins${separator}${MODULE_PREFIX}MyMissing${MODULE_SUFFIX}\" is missing")
+if(out MATCHES "${separator}\\.\\.${separator}")
+  message(FATAL_ERROR "the inspector's texts name a path with \"..\":\n${out}")
+endif()
+execute_process(COMMAND ${inspect} --plugin-dir . FiltersBase WORKING_DIRECTORY "${plugins}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect("${result}" "^0$")
+expect("${out}" "Plugin folder: [^\n]*lib${separator}tarvex${separator}plugins\n")

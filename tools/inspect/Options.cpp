@@ -62,7 +62,7 @@ std::chrono::seconds ParseSeconds(const std::string& value)
 {
     const bool digits = !value.empty() && value.size() <= 9 && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || std::stol(value) == 0) {
-        throw UsageError("--timeout: expected a whole number of seconds above 0, got '" + value + "'");
+        throw UsageError("--timeout: expected a whole number of seconds from 1 to 999999999, got '" + value + "'");
     }
     return std::chrono::seconds(std::stol(value));
 }

@@ -32,22 +32,32 @@ struct Setup {
     std::vector<std::string> names; // the modules named on the command line, as base names
 };
 
+// path absolute, without "." and "..", and without a trailing separator.
+std::filesystem::path Normal(const std::filesystem::path& path)
+{
+    std::filesystem::path normal = std::filesystem::absolute(path).lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return normal;
+}
+
 // The plugin folder the loaders use, absolute and without "..": the given
 // one, else $TARVEX_PLUGIN_DIR, else the default. Raises UsageError for a
 // $TARVEX_PLUGIN_DIR that is not a folder.
 std::filesystem::path PluginFolder(const std::optional<std::filesystem::path>& given)
 {
     if (given) {
-        return std::filesystem::absolute(*given).lexically_normal();
+        return Normal(*given);
     }
     const char* variable = std::getenv("TARVEX_PLUGIN_DIR");
     if (variable && *variable) {
         if (!std::filesystem::is_directory(variable)) {
             throw UsageError(std::string("TARVEX_PLUGIN_DIR: '") + variable + "' is not a directory");
         }
-        return std::filesystem::absolute(variable).lexically_normal();
+        return Normal(variable);
     }
-    return Core::GetLibraryPath(Core::SysPaths::ModuleFolder).native().lexically_normal();
+    return Normal(Core::GetLibraryPath(Core::SysPaths::ModuleFolder).native());
 }
 
 // Applies the options to the inspector's loader and to the two that the

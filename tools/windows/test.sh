@@ -7,12 +7,13 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$(realpath -m "$1")
 jobs=$2
 
-"$source_dir/tools/windows/deps.sh" "$build_dir/deps"
+# Build output goes to stderr; the test results to stdout.
+"$source_dir/tools/windows/deps.sh" "$build_dir/deps" >&2
 
 export WINEPREFIX=$build_dir/wine
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/MinGW-w64.cmake" -DTARVEX_WINDOWS_DEPS="$build_dir/deps" \
-    -DTARVEX_WINEPREFIX="$WINEPREFIX" >/dev/null
+    -DTARVEX_WINEPREFIX="$WINEPREFIX" >&2
 
 # One persistent wineserver for the whole run: without it every test program
 # starts a server of its own, seconds each. A server left over from an earlier
@@ -25,5 +26,5 @@ mkdir -p "$WINEPREFIX"
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$build_dir/wine-run" cmd.exe /c exit </dev/null >/dev/null 2>&1
 
-cmake --build "$build_dir" -j "$jobs"
+cmake --build "$build_dir" -j "$jobs" >&2
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

@@ -12,7 +12,9 @@
 
 #include <boost/throw_exception.hpp>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace Tarvex::Core {
 
@@ -27,7 +29,11 @@ ioPath GetLibraryPath(SysPaths path)
     if (!file) {
         boost::throw_exception(std::runtime_error("The file of the TarvexPlatform library cannot be determined"), BOOST_CURRENT_LOCATION);
     }
-    return ioPath(PluginFolderOf(file->parent_path()));
+    // The system's loader may name the library through its run path
+    // ("bin/../lib"): the folder as it is on disk, symbolic links resolved.
+    std::error_code error;
+    const std::filesystem::path library = std::filesystem::weakly_canonical(*file, error);
+    return ioPath(PluginFolderOf((error ? *file : library).parent_path()));
 }
 
 ioPath GetPlatformModuleName(const ioPath& baseName)

@@ -17,17 +17,18 @@ enum class PluginState : std::int32_t {
     RegistrationFailed = 3, // the entry point threw
 };
 
+// What the loader records of a name's last load.
 struct PluginInfo {
-    PluginState state = PluginState::Pending;
-    std::string errorDescription;
+    PluginState state = PluginState::Pending; // the outcome
+    std::string errorDescription;             // why it failed; empty when Loaded
 };
 
 // Handed to the loader's callback after a successful load.
 struct LoadInfo {
-    std::string registratorType;
-    std::string pluginName;
-    std::chrono::nanoseconds loadDuration{0};
-    std::chrono::nanoseconds registrationDuration{0};
+    std::string registratorType;                     // the entry point's name, "FilterRegistrator" say
+    std::string pluginName;                          // the module's base name
+    std::chrono::nanoseconds loadDuration{0};         // finding and opening the module
+    std::chrono::nanoseconds registrationDuration{0}; // the entry point's call
 };
 
 } // namespace Tarvex::Core::Details

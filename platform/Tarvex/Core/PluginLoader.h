@@ -24,13 +24,16 @@ namespace Tarvex::Core {
 
 // Well-known folders. ModuleFolder is the default plugin folder.
 enum class SysPaths : std::int32_t {
-    ModuleFolder = 0,
+    ModuleFolder = 0, // the default plugin folder, see GetLibraryPath
 };
 
 // ModuleFolder is found from the file of TarvexPlatform itself, so it is right
-// in the build tree and in an installed tree alike: <libdir>/tarvex/plugins
+// in the build tree and in an installed tree alike: `<libdir>/tarvex/plugins`
 // beside the library on Linux and macOS; on Windows, where the DLL sits in
-// bin/ and module libraries in lib/, <dll folder>/../lib/tarvex/plugins.
+// bin/ and module libraries in lib/, `<prefix>/lib/tarvex/plugins`; a normal
+// path, symbolic links resolved. Throws
+// std::invalid_argument for another SysPaths value, std::runtime_error when
+// the library's own file cannot be found. Any thread.
 TARVEX_PLATFORM_EXPORT ioPath GetLibraryPath(SysPaths path);
 // "FiltersBase" -> "libFiltersBase.so", "FiltersBase.dll", "libFiltersBase.dylib".
 // Throws std::invalid_argument for a name that is not a plain base name
@@ -39,8 +42,18 @@ TARVEX_PLATFORM_EXPORT ioPath GetPlatformModuleName(const ioPath& baseName);
 
 // Loads plugin modules and remembers the outcome of every load by name. One
 // loader exists per group name in the process.
+//
+// Threads: every member may be called from any thread at any time, also
+// while asynchronous loads of the loader run; the loader's state is guarded
+// by one mutex, which is never held while a module's entry point or the load
+// callback runs, nor while a pending load is waited for. Lifetime: a loader
+// lives until the process ends, and so do the modules it opened (it never
+// closes one). At exit, finished loads are released; running ones are left
+// running, so that a plugin that never returns cannot hold the exit.
 class TARVEX_PLATFORM_EXPORT PluginLoader {
 public:
+    // Called after every load with its record, on the thread that ran the
+    // load (a loader task in the asynchronous mode), with no lock held.
     using LoadCallback = std::function<void(const Details::LoadInfo&)>;
 
     // Values of loadMode.
@@ -58,9 +71,13 @@ public:
     static PluginLoader& Instance(const std::string& group);
 
     // Configuration by the host; takes effect for the next LoadPlugins.
+    // The folder the modules are loaded from.
     void SetPluginDir(const ioPath& dir);
+    // LoadMode::Synchronous or LoadMode::Asynchronous for the next batches.
     void SetLoadMode(LoadMode mode);
+    // The callback every later load calls; an empty one calls nothing.
     void SetLoadCallback(LoadCallback callback);
+    // Base names that LoadPlugins drops from its lists, extra modules included.
     void SetDisabledPlugins(std::vector<std::string> names);
     // Modules of one's own: each factory loads them, in this order, after its
     // fixed list, through LoadPluginsAndExtra. The disabled list applies to
@@ -68,6 +85,7 @@ public:
     // without recording a failure, unless the module exports no entry point
     // of any factory.
     void SetExtraPlugins(std::vector<std::string> names);
+    // The extra modules as last set (SetExtraPlugins or TARVEX_EXTRA_PLUGINS).
     std::vector<std::string> GetExtraPlugins() const;
 
     // Loads every listed module that is not disabled and calls its entry point

@@ -18,6 +18,9 @@ namespace Tarvex::Proc {
 
 class IFilterFactory;
 
+///@{
+// Counted pointers, as creators and creation operations pass objects; a
+// pointer holds one reference to its object.
 using StreamVideoPtr = boost::intrusive_ptr<IStreamVideo>;
 using StreamAudioPtr = boost::intrusive_ptr<IStreamAudioEx>;
 using StreamSubtitlePtr = boost::intrusive_ptr<IStreamSubtitle>;
@@ -27,9 +30,14 @@ using FactoryDataVideoPtr = boost::intrusive_ptr<const IFactoryDataVideo>;
 using ASSLibraryPtr = boost::intrusive_ptr<IASSLibrary>;
 using FilterFactoryPtr = boost::intrusive_ptr<IFilterFactory>;
 using AlgorithmFactoryPtr = boost::intrusive_ptr<IAlgorithmFactory>;
+///@}
 
+///@{
 // Creators of the typed filter kinds: plain functions inside plugin modules.
-// Their parameters are what the kind's creation operation hands them.
+// Their parameters are what the kind's creation operation hands them. A
+// creator runs on the thread that asked for the filter, with no lock held, and
+// may call back into the factory; it returns a new object (or null), whose
+// only reference goes to the client. What it throws reaches the client.
 using FilterResizeCreator = boost::intrusive_ptr<IFilterResize> (*)(const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory);
 using FilterFrameRateCreator = boost::intrusive_ptr<IFilterFrameRate> (*)(const StreamVideoPtr& input);
 using FilterResampleCreator = boost::intrusive_ptr<IFilterResample> (*)(const StreamAudioPtr& input, const EffectFactoryPtr& effectFactory);
@@ -57,9 +65,14 @@ using FilterRepeatAudioCreator = boost::intrusive_ptr<IFilterRepeatAudio> (*)(co
 using FilterVolumeDetectorCreator = boost::intrusive_ptr<IFilterVolumeDetector> (*)(const EffectFactoryPtr& effectFactory);
 using FilterOverlayStreamCreator = boost::intrusive_ptr<IFilterOverlayStream> (*)(const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory);
 using FilterLosslessDetectorCreator = boost::intrusive_ptr<IFilterLosslessDetector> (*)(const StreamVideoPtr& first, const StreamVideoPtr& second);
+///@}
 
+///@{
 // Creators registered under a settings class id, one type per media kind.
-// They may carry state of their own.
+// They may carry state of their own, and get the client's settings object
+// (whose class id selected them), the client's input and the factory's
+// collaborators, each possibly empty. Threads and exceptions as for the typed
+// creators: called on the asking thread with no lock held.
 using FilterAudioExCreator = std::function<StreamAudioPtr(const SettingsFilter& settings, const StreamAudioPtr& input, const EffectFactoryPtr& effectFactory,
                                                           const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
 using FilterVideoExCreator = std::function<StreamVideoPtr(const SettingsFilter& settings, const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory,
@@ -69,17 +82,34 @@ using FilterSubtitleExCreator = std::function<StreamSubtitlePtr(const SettingsFi
                                                                 const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
 using FilterRawExCreator = std::function<StreamRawPtr(const SettingsFilter& settings, const StreamRawPtr& input, const EffectFactoryPtr& effectFactory,
                                                       const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
+///@}
 
 // What clients build filters with. Every operation takes the implementation
 // name last; ImplNames::DEFAULT picks the first one registered. A name that is
 // not registered raises AlgorithmException.
+//
+// Threads: every operation may be called from any thread, also while plugin
+// modules still register in the asynchronous load mode; a creation sees every
+// registration that completed before it started. The result is a new counted
+// object, or null when the creator returned null.
 class TARVEX_INTERFACE IFilterFactory : public IRefCountable {
 public:
+    ///@{
+    // Typed creation: calls the creator registered for the kind under
+    // implName (ImplNames::DEFAULT: the first registered) with input and the
+    // collaborators its creator type names, and returns its result. Throws
+    // AlgorithmException, its description "<implName> for <Kind> filter was
+    // not registered", when there is none; what the creator throws passes
+    // through unchanged.
     virtual boost::intrusive_ptr<IFilterResize> CreateFilterResize(const StreamVideoPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterFrameRate> CreateFilterFrameRate(const StreamVideoPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterResample> CreateFilterResample(const StreamAudioPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterAudioHistogram> CreateFilterAudioHistogram(const StreamAudioPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterAudioMixer> CreateFilterAudioMixer(const std::string& implName) = 0;
+    // The audio-volume filter: CreateFilterAudioEx(input,
+    // SettingsFilterAudioVolume(), implName) as an IFilterAudioVolume. Throws
+    // AlgorithmException when nothing is registered for that class id or
+    // name; empty when the creator's result is not an IFilterAudioVolume.
     virtual boost::intrusive_ptr<IFilterAudioVolume> CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterAudioFormatter> CreateFilterAudioFormatter(const StreamAudioPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterCutController> CreateFilterCutController(StreamRawPtr input, const TimeRange& range, const std::string& implName) = 0;
@@ -100,15 +130,25 @@ public:
     virtual boost::intrusive_ptr<IFilterRepeatAudio> CreateFilterRepeatAudio(const StreamAudioPtr& input, const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterVolumeDetector> CreateFilterVolumeDetector(const std::string& implName) = 0;
     virtual boost::intrusive_ptr<IFilterOverlayStream> CreateFilterOverlayStream(const StreamVideoPtr& input, const std::string& implName) = 0;
+    ///@}
 
-    // Class-id creation: the settings' class id selects the registered list.
+    // Class-id creation: the settings' class id selects the registered list,
+    // implName the creator in it (ImplNames::DEFAULT: the first registered),
+    // which gets settings, input and the factory's collaborators. Throws
+    // AlgorithmException when the class id has no registration ("No filters
+    // registred with classId '<id>'") or the name none under it; what the
+    // creator throws passes through. The settings are only read during the call.
     virtual StreamAudioPtr CreateFilterAudioEx(const StreamAudioPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
     // Passes empty pointers for the input and every collaborator.
     virtual StreamAudioPtr CreateFilterAudioEx(const SettingsFilter& settings, const std::string& implName) = 0;
+    // As the audio form; the creator also gets the video factory data.
     virtual StreamVideoPtr CreateFilterVideoEx(const StreamVideoPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
+    // As the audio form, for subtitle streams.
     virtual StreamSubtitlePtr CreateFilterSubtitleEx(const StreamSubtitlePtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
+    // As the audio form, for raw streams.
     virtual StreamRawPtr CreateFilterRawEx(const StreamRawPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
 
+    // Typed creation of a lossless detector, which compares two video streams.
     virtual boost::intrusive_ptr<IFilterLosslessDetector> CreateFilterLosslessDetector(const StreamVideoPtr& first, const StreamVideoPtr& second,
                                                                                        const std::string& implName) = 0;
 
@@ -119,6 +159,11 @@ protected:
 // What a "FilterRegistrator" entry point receives. Registries only grow; the
 // first registration of a name wins. The destructor comes first in the
 // virtual table, then the operations in declaration order.
+//
+// Valid only during the entry point's call, on the thread that runs it; in
+// the asynchronous load mode the entry points of one batch register at the
+// same time, and that is safe. A registration copies the name and the
+// creator and never calls the creator.
 class TARVEX_INTERFACE IFilterFactoryRegistrator {
 protected:
     virtual ~IFilterFactoryRegistrator() = default;
@@ -128,6 +173,9 @@ public:
     IFilterFactoryRegistrator(const IFilterFactoryRegistrator&) = delete;
     IFilterFactoryRegistrator& operator=(const IFilterFactoryRegistrator&) = delete;
 
+    ///@{
+    // Typed registration: adds creator under implName to the kind's list. A
+    // null creator is ignored; a name registered again keeps its first creator.
     virtual void RegisterFilterResize(const std::string& implName, FilterResizeCreator creator) = 0;
     virtual void RegisterFilterFrameRate(const std::string& implName, FilterFrameRateCreator creator) = 0;
     virtual void RegisterFilterResample(const std::string& implName, FilterResampleCreator creator) = 0;
@@ -154,11 +202,18 @@ public:
     virtual void RegisterFilterVolumeDetector(const std::string& implName, FilterVolumeDetectorCreator creator) = 0;
     virtual void RegisterFilterOverlayStream(const std::string& implName, FilterOverlayStreamCreator creator) = 0;
     virtual void RegisterFilterLosslessDetector(const std::string& implName, FilterLosslessDetectorCreator creator) = 0;
+    ///@}
 
+    ///@{
+    // Class-id registration: adds creator under implName to the list of
+    // classId, the GetClassId() text of the settings class it serves. An empty
+    // creator is kept and throws std::bad_function_call when a creation
+    // picks it.
     virtual void RegisterFilterAudioEx(const std::string& classId, const std::string& implName, FilterAudioExCreator creator) = 0;
     virtual void RegisterFilterVideoEx(const std::string& classId, const std::string& implName, FilterVideoExCreator creator) = 0;
     virtual void RegisterFilterSubtitleEx(const std::string& classId, const std::string& implName, FilterSubtitleExCreator creator) = 0;
     virtual void RegisterFilterRawEx(const std::string& classId, const std::string& implName, FilterRawExCreator creator) = 0;
+    ///@}
 };
 
 } // namespace Tarvex::Proc

@@ -1,6 +1,7 @@
 // A host: builds the filter factory, which loads its plugin modules, and asks
-// it for a Resize filter. Usage: example-host [IMPL_NAME]; the plugin folder is
-// $TARVEX_PLUGIN_DIR, else <prefix>/lib/tarvex/plugins.
+// it for a Resize filter and for an audio-volume filter, by the settings class
+// and through CreateFilterAudioVolume. Usage: example-host [IMPL_NAME]; the
+// plugin folder is $TARVEX_PLUGIN_DIR, else <prefix>/lib/tarvex/plugins.
 #include <Proc/Filters/FilterFactory/FilterFactory.h>
 #include <Tarvex/Core/PluginLoader.h>
 
@@ -17,6 +18,11 @@ using namespace Tarvex::Proc;
 class Camera : public RefCounted<IStreamVideo> {
 public:
     VideoFormat GetVideoFormat() const override { return {1280, 720, 25.0}; }
+};
+
+class Microphone : public RefCounted<IStreamAudioEx> {
+public:
+    AudioFormat GetAudioFormat() const override { return {48000, 2}; }
 };
 
 // In the asynchronous load mode the modules register after Create has
@@ -45,8 +51,19 @@ int main(int argc, char** argv)
         WaitForFilterPlugins();
         const VideoFormat format = factory->CreateFilterResize(new Camera, implName)->GetVideoFormat();
         std::cout << "Resize " << implName << ": 1280x720 -> " << format.width << 'x' << format.height << '\n';
+
+        // By settings: the settings' class id selects the creators, implName one of them.
+        const StreamAudioPtr microphone = new Microphone;
+        SettingsFilterAudioVolume settings;
+        settings.gain = 0.5;
+        const StreamAudioPtr quieter = factory->CreateFilterAudioEx(microphone, settings, implName);
+        const auto* volume = dynamic_cast<const IFilterAudioVolume*>(quieter.get());
+        std::cout << "AudioEx " << SettingsFilterAudioVolume::CLASS_ID << ' ' << implName << ": gain " << (volume ? volume->GetGain() : 0.0)
+                  << ", " << quieter->GetAudioFormat().sampleRate << " Hz\n";
+        // The short form, with default settings (gain 1).
+        std::cout << "AudioVolume " << implName << ": gain " << factory->CreateFilterAudioVolume(microphone, implName)->GetGain() << '\n';
     } catch (const AlgorithmException& error) {
-        // No implementation of that name has registered.
+        // No implementation of that name (or nothing for that class id) has registered.
         std::cerr << *boost::get_error_info<ErrorDescription>(error) << '\n';
         return 1;
     } catch (const std::exception& error) {

@@ -12,11 +12,16 @@
 
 namespace Tarvex {
 
-// Keys of the two texts that every exception of the family carries.
+// Keys of the two texts that every exception of the family carries: the key
+// of the description.
 struct TARVEX_INTERFACE TagDescription {};
+// Key of the call-stack text.
 struct TARVEX_INTERFACE TagCallStack {};
 
+// What went wrong, in words: read it with
+// boost::get_error_info<ErrorDescription>(exception).
 using ErrorDescription = boost::error_info<TagDescription, std::string>;
+// The raising thread's stack (GetCallStack's text) when it raised.
 using ErrorCallStack = boost::error_info<TagCallStack, std::string>;
 
 namespace Proc {

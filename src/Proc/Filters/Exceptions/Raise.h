@@ -32,9 +32,9 @@
 // The throw is in the raising function itself, and the temporaries of the
 // description are gone before the exception leaves it: a frame with something
 // to destroy stops the unwinder, which costs about a microsecond.
-#define TARVEX_RAISE(ExceptionClass, description) throw ::Tarvex::Proc::Raised<ExceptionClass>(TARVEX_THROW_LOCATION, description)
+#define TARVEX_RAISE(ExceptionClass, description) throw ::Tarvex::Proc::Details::Raised<ExceptionClass>(TARVEX_THROW_LOCATION, description)
 
-namespace Tarvex::Proc {
+namespace Tarvex::Proc::Details {
 
 // The exception that TARVEX_RAISE throws, as boost::throw_exception would
 // throw it: the description, the call stack and the location of the raising
@@ -52,4 +52,4 @@ template <class E>
     throw Raised<E>(location, std::move(description));
 }
 
-} // namespace Tarvex::Proc
+} // namespace Tarvex::Proc::Details

@@ -28,6 +28,9 @@ public:
     // {"FiltersCodec"}
     TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();
 
+    // Calls the registered creator and returns its result. Throws
+    // AlgorithmException ("AudioFormatter was not registered") while there is
+    // none. Any thread, also while the creator is being replaced.
     boost::intrusive_ptr<IAudioFormatter> CreateAudioFormatter() override;
 
 private:

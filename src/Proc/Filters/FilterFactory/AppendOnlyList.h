@@ -19,15 +19,20 @@ class AppendOnlyList {
     struct Node;
 
 public:
+    // A forward iterator over the entries, valid as long as the list.
     class Iterator {
     public:
+        // The iterator at node; null is the end.
         explicit Iterator(const Node* node) noexcept : m_node(node) {}
+        // The entry; never moves while the list lives.
         const T& operator*() const noexcept { return m_node->value; }
+        // The next entry, including one appended since this one was read.
         Iterator& operator++() noexcept
         {
             m_node = m_node->next.load(std::memory_order_acquire);
             return *this;
         }
+        // True when both are at the same entry, or both at the end.
         bool operator==(const Iterator& other) const noexcept { return m_node == other.m_node; }
 
     private:
@@ -60,7 +65,9 @@ public:
         return node->value;
     }
 
+    // The first entry; any thread, without a lock, also during an Append.
     Iterator begin() const noexcept { return Iterator(m_head.load(std::memory_order_acquire)); }
+    // Past the last entry.
     Iterator end() const noexcept { return Iterator(nullptr); }
 
 private:

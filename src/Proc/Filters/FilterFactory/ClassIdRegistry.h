@@ -38,6 +38,7 @@ using ClassIdRegistry = std::map<std::string, CreatorList<Creator>>;
 template <class Creator>
 class LiveClassIdRegistry {
 public:
+    // The list of one class id.
     using Entries = LiveCreatorList<Creator>;
 
     LiveClassIdRegistry() = default;

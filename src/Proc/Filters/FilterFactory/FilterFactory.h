@@ -79,6 +79,8 @@ public:
     // Raises FilterException unless the module loaded.
     TARVEX_FILTERFACTORY_EXPORT static void TryToLoadModule(const std::string& name);
 
+    ///@{
+    // IFilterFactory's creations, as described there. Any thread; no lock.
     boost::intrusive_ptr<IFilterResize> CreateFilterResize(const StreamVideoPtr& input, const std::string& implName) override;
     boost::intrusive_ptr<IFilterFrameRate> CreateFilterFrameRate(const StreamVideoPtr& input, const std::string& implName) override;
     boost::intrusive_ptr<IFilterResample> CreateFilterResample(const StreamAudioPtr& input, const std::string& implName) override;
@@ -113,6 +115,7 @@ public:
 
     boost::intrusive_ptr<IFilterLosslessDetector> CreateFilterLosslessDetector(const StreamVideoPtr& first, const StreamVideoPtr& second,
                                                                                const std::string& implName) override;
+    ///@}
 
 private:
     FilterFactory(const EffectFactoryPtr& effectFactory, const FactoryDataVideoPtr& factoryDataVideo, const ASSLibraryPtr& assLibrary);
