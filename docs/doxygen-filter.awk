@@ -6,9 +6,6 @@
 # declaration (after its ";" or ",") as that declaration's documentation.
 # Comments inside function bodies are left out (HIDE_IN_BODY_DOCS).
 BEGIN { opening = 1 }
-# Markdown pages: Doxygen reads backslash commands even inside code spans, so
-# every backslash of a page is doubled.
-FILENAME ~ /\.md$/ { gsub(/\\/, "\\\\\\\\"); print; next }
 opening && /^#pragma once/ { print; next }
 opening && /^[ \t]*$/ { print; next }
 opening && /^\/\/ / {
