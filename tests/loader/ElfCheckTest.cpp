@@ -2,6 +2,8 @@
 // refuses each before the system's loader sees it, and says what is wrong.
 #include "LoaderFixture.h"
 
+#include <Tarvex/Core/Posix/ElfCheck.h>
+
 #include <gmock/gmock.h>
 
 #include <elf.h>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 
 namespace Tarvex::Testing {
 namespace {
@@ -78,6 +82,85 @@ auto Set(std::size_t offset, T value)
     return [offset, value](Bytes& bytes) { Patch(bytes, offset, value); };
 }
 
+// 12345 -> "12,345".
+std::string Grouped(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+}
+
+Elf64_Ehdr Header(const Bytes& bytes)
+{
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    return header;
+}
+
+// The offset of the program header of type, the last one when there are several.
+std::size_t SegmentOffset(const Bytes& bytes, std::uint32_t type)
+{
+    const Elf64_Ehdr header = Header(bytes);
+    std::size_t found = 0;
+    for (std::size_t index = 0; index < header.e_phnum; ++index) {
+        const std::size_t offset = header.e_phoff + index * sizeof(Elf64_Phdr);
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + offset, sizeof segment);
+        if (segment.p_type == type) {
+            found = offset;
+        }
+    }
+    if (found == 0) {
+        throw std::logic_error("the fixture module has no program header of type " + std::to_string(type));
+    }
+    return found;
+}
+
+Elf64_Phdr Segment(const Bytes& bytes, std::uint32_t type)
+{
+    Elf64_Phdr segment;
+    std::memcpy(&segment, bytes.data() + SegmentOffset(bytes, type), sizeof segment);
+    return segment;
+}
+
+// Moves the segment of type to address with size bytes.
+auto MoveSegment(std::uint32_t type, std::function<std::uint64_t(const Bytes&)> address, std::uint64_t size)
+{
+    return [type, address, size](Bytes& bytes) {
+        const std::size_t offset = SegmentOffset(bytes, type);
+        Patch(bytes, offset + offsetof(Elf64_Phdr, p_vaddr), address(bytes));
+        Patch(bytes, offset + offsetof(Elf64_Phdr, p_filesz), size);
+        Patch(bytes, offset + offsetof(Elf64_Phdr, p_memsz), size);
+    };
+}
+
+const auto FarAway = [](const Bytes&) -> std::uint64_t { return 0x7000'0000; };
+// The first byte of the last loadable segment's zero-filled tail.
+const auto ZeroFilledTail = [](const Bytes& bytes) -> std::uint64_t {
+    const Elf64_Phdr load = Segment(bytes, PT_LOAD);
+    if (load.p_memsz <= load.p_filesz) {
+        throw std::logic_error("the fixture module's last loadable segment has no zero-filled tail");
+    }
+    return load.p_vaddr + load.p_filesz;
+};
+
+// Cuts the file right after its last loadable segment: every segment is
+// whole, the section header table is gone.
+void CutAfterTheSegments(Bytes& bytes)
+{
+    const Elf64_Phdr load = Segment(bytes, PT_LOAD);
+    bytes.resize(load.p_offset + load.p_filesz);
+}
+
+// Cuts the file one byte inside its last loadable segment.
+void CutInsideTheLastSegment(Bytes& bytes)
+{
+    const Elf64_Phdr load = Segment(bytes, PT_LOAD);
+    bytes.resize(load.p_offset + load.p_filesz - 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedModuleTest,
     testing::Values(
@@ -89,9 +172,44 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BigEndian", Set<unsigned char>(EI_DATA, ELFDATA2MSB), "data encoding 2 \\(big-endian\\); this process loads 1 \\(little-endian\\)"},
         DamageCase{"OtherMachine", Set<std::uint16_t>(offsetof(Elf64_Ehdr, e_machine), EM_PPC64), "for machine 21; this process runs on machine"},
         DamageCase{"Executable", Set<std::uint16_t>(offsetof(Elf64_Ehdr, e_type), ET_EXEC), "type 2 \\(executable, ET_EXEC\\), not a shared object"},
+        DamageCase{"ProgramHeadersOfAWrongSize", Set<std::uint16_t>(offsetof(Elf64_Ehdr, e_phentsize), 48),
+                   "program headers of 48 bytes; a 64-bit ELF file has 56"},
+        DamageCase{"CutOneByteInsideTheLastSegment", CutInsideTheLastSegment, "truncated: segment [0-9]+ ends at byte [0-9,]+ of a [0-9,]+-byte file"},
+        DamageCase{"CutAfterTheLastSegment", CutAfterTheSegments, "truncated: the section header table ends at byte [0-9,]+ of a [0-9,]+-byte file"},
+        // glibc's dlopen dies with SIGSEGV on these two.
+        DamageCase{"DynamicSectionOutsideTheSegments", MoveSegment(PT_DYNAMIC, FarAway, 0x1f0),
+                   "the dynamic section \\(PT_DYNAMIC\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"DynamicSectionInAZeroFilledTail", MoveSegment(PT_DYNAMIC, ZeroFilledTail, 8),
+                   "the dynamic section \\(PT_DYNAMIC\\) at 0x[0-9a-f]+ lies outside the file-backed part of every loadable segment"},
+        // Loads, and the first exception thrown through it crashes the unwinder.
+        DamageCase{"UnwindTableOutsideTheSegments", MoveSegment(PT_GNU_EH_FRAME, FarAway, 0x6c),
+                   "the unwind table \\(PT_GNU_EH_FRAME\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
         DamageCase{"ProgramHeadersPastTheEnd", Set<std::uint64_t>(offsetof(Elf64_Ehdr, e_phoff), 0xFFFF'FFFF'FFFF'FFF0),
                    "truncated: the program header table ends past byte 18,446,744,073,709,551,615 of a [0-9,]+-byte file"}),
     [](const auto& info) { return info.param.label; });
+
+// The last loadable segment one byte longer than the file: the check counts
+// the end itself, so the text gives both sizes exactly.
+TEST(ElfCheckTest, ALastSegmentEndingOneBytePastTheFileIsRefusedAndOneEndingWithItIsNot)
+{
+    Bytes bytes = ReadFile(FixtureFile("LoaderGood"));
+    const std::size_t offset = SegmentOffset(bytes, PT_LOAD);
+    const Elf64_Phdr load = Segment(bytes, PT_LOAD);
+    const auto defect = [&bytes](std::uint64_t fileSize) {
+        return Core::Details::FindElfDefect(fileSize, [&bytes](std::uint64_t from, std::span<std::byte> out) {
+            std::memcpy(out.data(), bytes.data() + from, out.size());
+            return true;
+        });
+    };
+    // A file that ends with the segment, without the section header table.
+    Patch<Elf64_Half>(bytes, offsetof(Elf64_Ehdr, e_shnum), 0);
+    EXPECT_EQ(defect(load.p_offset + load.p_filesz), std::nullopt);
+
+    Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_filesz), load.p_filesz + 1);
+    const std::string index = std::to_string((offset - Header(bytes).e_phoff) / sizeof(Elf64_Phdr));
+    const std::uint64_t end = load.p_offset + load.p_filesz;
+    EXPECT_EQ(defect(end), "truncated: segment " + index + " ends at byte " + Grouped(end + 1) + " of a " + Grouped(end) + "-byte file");
+}
 
 TEST_F(LoaderTest, ACompleteCopyOfAModuleUnderAnotherNameLoads)
 {
