@@ -30,8 +30,9 @@ using ReadBytes = std::function<bool(std::uint64_t offset, std::span<std::byte> 
 // Reads only ranges inside fileSize.
 std::optional<std::string> FindElfDefect(std::uint64_t fileSize, const ReadBytes& read);
 
-// The same for a file on disk. Nothing as well when the file cannot be opened,
-// so that the system's loader reports that in its own words. Defined in
+// The same for a file on disk, opened without blocking; one that is not a
+// regular file is refused. Nothing when the file cannot be opened, so that
+// the system's loader reports that in its own words. Defined in
 // ElfFileCheck.cpp.
 std::optional<std::string> FindElfFileDefect(const ioPath& file);
 

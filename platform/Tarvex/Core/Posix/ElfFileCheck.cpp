@@ -1,6 +1,7 @@
-// FindElfFileDefect: the ELF check of a plugin file on disk, read with
-// bounded preads.
+// FindElfFileDefect: the ELF check of a plugin file on disk, opened without
+// blocking and read with bounded preads.
 #include <Tarvex/Core/Posix/ElfCheck.h>
+#include <Tarvex/Core/Posix/RegularFile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@ namespace Tarvex::Core::Details {
 
 std::optional<std::string> FindElfFileDefect(const ioPath& file)
 {
-    const int descriptor = ::open(file.native().c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put in the file's place since it was looked at must
+    // not block the open; fstat then tells what was opened.
+    const int descriptor = ::open(file.native().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return std::nullopt;
     }
@@ -22,8 +25,11 @@ std::optional<std::string> FindElfFileDefect(const ioPath& file)
     } closer{descriptor};
 
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0) {
         return std::nullopt;
+    }
+    if (auto defect = NotARegularFile(status.st_mode)) {
+        return defect;
     }
     return FindElfDefect(static_cast<std::uint64_t>(status.st_size), [descriptor](std::uint64_t offset, std::span<std::byte> out) {
         while (!out.empty()) {
