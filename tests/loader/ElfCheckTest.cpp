@@ -72,7 +72,10 @@ TEST_P(DamagedModuleTest, IsRefusedWithWhatIsWrong)
     const std::string description = loader.GetErrorDescription("LoaderDamaged");
     EXPECT_THAT(description, HasSubstr("is not a loadable library: "));
     EXPECT_THAT(description, ContainsRegex(GetParam().expected));
-    EXPECT_THAT(log.Texts(), testing::Contains(testing::StartsWith("ErrorDescription: ")));
+    // The load's own line gives the reason that the description gives.
+    const std::string reason = description.substr(description.find("is not a loadable library: ") + std::strlen("is not a loadable library: "));
+    EXPECT_THAT(log.Texts(), testing::Contains("ErrorDescription: " + reason));
+    EXPECT_THAT(log.Texts(), testing::Contains("LoaderDamaged loading failed (" + reason + ")"));
 }
 
 const auto Truncate = [](std::size_t size) { return [size](Bytes& bytes) { bytes.resize(size); }; };
