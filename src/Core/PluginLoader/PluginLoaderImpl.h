@@ -60,19 +60,27 @@ inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& na
     }
 }
 
-// Address of the entry point in the module file, or null. A library that
-// opened stays loaded, even without the entry point. Throws for a module that
-// declares another interface version.
-inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
+// Address of the entry point in the module file, or null, with the wrapper's
+// reason in failure when it is given. A library that opened stays loaded,
+// even without the entry point. Throws for a module that declares another
+// interface version.
+inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint, std::string* failure = nullptr)
 {
+    const auto fail = [failure](const DyLib& library) {
+        const std::string reason = library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << reason;
+        if (failure) {
+            *failure = reason;
+        }
+    };
     DyLib library;
     if (!library.Open(file)) {
-        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
+        fail(library);
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        TARVEX_LOG_INFO << "ErrorDescription: " << library.GetErrorDescription();
+        fail(library);
         library.Detach();
         return nullptr;
     }
@@ -96,9 +104,10 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         line.Append(name, " loading");
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
-        address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint);
+        std::string failure;
+        address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint, &failure);
         if (!address) {
-            line.Append(" failed ");
+            line.Append(" failed ", "(", failure, ")");
             return PluginInfo{PluginState::LoadFailed, {}};
         }
         line.Append(" succeed, resources registration started.");
