@@ -36,6 +36,9 @@ TARVEX_PLATFORM_EXPORT ioPath GetLibraryPath(SysPaths path);
 // Throws std::invalid_argument for a name that is not a plain base name
 // (empty, ".", "..", a path separator, a NUL), before any file is touched.
 TARVEX_PLATFORM_EXPORT ioPath GetPlatformModuleName(const ioPath& baseName);
+// The module file of a name: in pluginDir, or in GetLibraryPath's folder when
+// pluginDir is empty. Throws as GetPlatformModuleName does.
+TARVEX_PLATFORM_EXPORT ioPath GetModuleFile(const ioPath& pluginDir, const std::string& name);
 
 // Loads plugin modules and remembers the outcome of every load by name. One
 // loader exists per group name in the process.

@@ -5,7 +5,6 @@
 // LoadPlugins. Every log line is written from this file.
 
 #include "Core/PluginLoader/InfoLogged.h"
-#include "Core/PluginLoader/Join.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
 
@@ -13,6 +12,7 @@
 #include <Tarvex/Core/PluginLoader.h>
 #include <Tarvex/InterfaceVersion.h>
 
+#include <boost/algorithm/string/join.hpp>
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
@@ -29,13 +29,6 @@ using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
 
-// The module file of a name: in the plugin folder, else in the default folder.
-inline ioPath ModuleFile(const ioPath& pluginDir, const std::string& name)
-{
-    const ioPath folder = pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir;
-    return folder / GetPlatformModuleName(ioPath(name));
-}
-
 // The entry points of the two factories.
 inline const std::vector<std::string> FACTORY_ENTRY_POINTS = {"FilterRegistrator", "AlgorithmRegistrator"};
 
@@ -46,7 +39,7 @@ inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& na
 {
     try {
         DyLib library;
-        if (!library.Open(ModuleFile(pluginDir, name))) {
+        if (!library.Open(GetModuleFile(pluginDir, name))) {
             return false;
         }
         const bool other = !library.GetProc(entryPoint) && std::any_of(FACTORY_ENTRY_POINTS.begin(), FACTORY_ENTRY_POINTS.end(), [&](const std::string& point) {
@@ -105,7 +98,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
         std::string failure;
-        address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint, &failure);
+        address = GetEntryPoint(GetModuleFile(pluginDir, name), entryPoint, &failure);
         if (!address) {
             line.Append(" failed ", "(", failure, ")");
             return PluginInfo{PluginState::LoadFailed, {}};
@@ -139,7 +132,7 @@ template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
           LoadedPlugins& loadedPlugins, std::mutex& mutex)
 {
-    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << boost::algorithm::join(plugins, ", ");
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
@@ -154,7 +147,7 @@ template <class T>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
                LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
-    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
+    TARVEX_LOG_INFO << "Plugins list to load: " << boost::algorithm::join(plugins, ", ");
     for (const std::string& name : plugins) {
         // A future replaced here is released after the mutex: releasing it
         // waits for its load, whose callback may ask the loader.
