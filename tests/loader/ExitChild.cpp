@@ -24,13 +24,15 @@ int main(int argc, char** argv)
     }
     Testing::InitTestLogging(argv[0]);
     const std::string mode = argv[2];
+    // Static, as a host's registrator is, and built before the loader, so
+    // that both outlive the loads that exit waits for.
     static Testing::RecordingRegistrator registrator;
-    std::promise<void> called;
+    static std::promise<void> called;
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance("exit-child");
     loader.SetPluginDir(ioPath(std::string(argv[1])));
     loader.SetLoadMode(Core::PluginLoader::LoadMode::Asynchronous);
-    loader.SetLoadCallback([&called, mode](const Core::Details::LoadInfo&) {
+    loader.SetLoadCallback([mode](const Core::Details::LoadInfo&) {
         called.set_value();
         if (mode == "throw") {
             throw std::runtime_error("the host's callback refused the load");
