@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -211,29 +210,6 @@ PluginState PluginLoader::GetPluginState(const std::string& name)
     }
     collected();
     return outcome.state;
-}
-
-void PluginLoader::ReleaseLoadsAtExit(std::chrono::steady_clock::time_point deadline)
-{
-    std::vector<std::future<PluginInfo>> loads;
-    {
-        const std::lock_guard lock(loaderMutex);
-        for (auto& [name, pending] : pendingLoads) {
-            loads.push_back(std::move(pending));
-        }
-        pendingLoads.clear();
-    }
-    std::vector<std::future<PluginInfo>> running;
-    for (std::future<PluginInfo>& load : loads) {
-        if (load.wait_until(deadline) != std::future_status::ready) {
-            running.push_back(std::move(load));
-        }
-    }
-    // Released outside the mutex, as every future is: the finished loads'
-    // threads are joined here.
-    loads.clear();
-    const std::lock_guard lock(loaderMutex);
-    std::move(running.begin(), running.end(), std::back_inserter(m_leftAtExit));
 }
 
 } // namespace Tarvex::Core
