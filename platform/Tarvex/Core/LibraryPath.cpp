@@ -1,6 +1,6 @@
 // GetLibraryPath, GetPlatformModuleName and GetModuleFile: the default plugin
-// folder, the file name of a module on this platform and its path. The per-system parts are in
-// Posix/LibraryPath.inc and Windows/LibraryPath.inc.
+// folder, the file name of a module on this platform and its path. The
+// per-system parts are in Posix/LibraryPath.inc and Windows/LibraryPath.inc.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
 

@@ -123,14 +123,7 @@ std::optional<std::string> HeaderDefect(const Elf64_Ehdr& header)
 // in a refusal; null for the other segment types.
 const char* AddressedPartName(std::uint32_t type)
 {
-    switch (type) {
-    case PT_DYNAMIC:
-        return "the dynamic section (PT_DYNAMIC)";
-    case PT_GNU_EH_FRAME:
-        return "the unwind table (PT_GNU_EH_FRAME)";
-    default:
-        return nullptr;
-    }
+    return type == PT_DYNAMIC ? "the dynamic section (PT_DYNAMIC)" : type == PT_GNU_EH_FRAME ? "the unwind table (PT_GNU_EH_FRAME)" : nullptr;
 }
 
 // Whether [address, address + size) lies in the part of a loadable segment
