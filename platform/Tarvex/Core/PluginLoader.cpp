@@ -24,8 +24,14 @@ namespace {
 using Details::PluginInfo;
 using Details::PluginState;
 
-// How long process exit waits in all for the loads still running.
+// How long process exit waits in all for the loads still running. On Windows
+// a DLL's exit handlers run once the system has ended the process's other
+// threads, so a load still running then never finishes: no wait.
+#if defined(_WIN32)
+constexpr auto kExitWait = std::chrono::seconds(0);
+#else
 constexpr auto kExitWait = std::chrono::seconds(2);
+#endif
 
 std::optional<std::string> ReadVariable(const char* variable)
 {
