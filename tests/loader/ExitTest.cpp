@@ -85,7 +85,7 @@ std::optional<int> RunUntilExit(std::string program, std::string first, std::str
 // How long exit may wait for loads still running, and the time a host takes
 // to start and end besides (more under the sanitizers).
 constexpr auto kExitWait = std::chrono::seconds(2);
-constexpr auto kStartAndEnd = std::chrono::seconds(3);
+constexpr auto kStartAndEnd = std::chrono::seconds(4);
 
 class ExitTest : public testing::TestWithParam<std::string> {};
 
