@@ -22,8 +22,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Wine's DbgHelp names frames and lines from DWARF 4 at -g1; it names nothing
-# from DWARF 5 and faults on the full -g information of some programs.
+# Wine's DbgHelp gives call stacks file and line from DWARF 4 at -g1; it reads
+# nothing from DWARF 5 and faults on the full -g information of some programs.
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -gdwarf-4 -DNDEBUG" CACHE STRING "Flags of RelWithDebInfo builds")
 set(CMAKE_CXX_FLAGS_DEBUG "-g1 -gdwarf-4" CACHE STRING "Flags of Debug builds")
 

@@ -26,11 +26,6 @@ function(tarvex_add_plugin_module target)
     CXX_VISIBILITY_PRESET hidden
     PREFIX "${TARVEX_PLUGIN_MODULE_PREFIX}"
     SUFFIX "${TARVEX_PLUGIN_MODULE_SUFFIX}")
-  if(MINGW)
-    # MinGW's form of hidden inline visibility, -fno-keep-inline-dllexport,
-    # drops the export of Plugin.h's inline TarvexPluginInterfaceVersion.
-    set_target_properties(${target} PROPERTIES VISIBILITY_INLINES_HIDDEN OFF)
-  endif()
   if(arg_OUTPUT_DIR)
     # $<1:...> keeps multi-config generators from adding a per-configuration folder.
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "$<1:${arg_OUTPUT_DIR}>")

@@ -1,5 +1,5 @@
 // GetCallStack: the calling thread's stack as text, one frame per line with
-// function names. DbgHelp names the frames on Windows (Windows/CallStack.inc);
+// function names. The Windows implementation is in Windows/CallStack.inc;
 // the ELF implementation is in Posix/CallStack.inc.
 #include <Tarvex/Exception.h>
 

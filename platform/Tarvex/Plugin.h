@@ -27,11 +27,23 @@
 #endif
 
 // The interface version the module was compiled against; the loader refuses
-// the module when it differs from its own.
+// the module when it differs from its own. The explicit visibility keeps it
+// exported under -fvisibility-inlines-hidden.
 TARVEX_PLUGIN_EXPORT TARVEX_PLUGIN_EMIT inline std::uint32_t TarvexPluginInterfaceVersion()
 {
     return Tarvex::PLUGIN_INTERFACE_VERSION;
 }
+
+#if defined(_WIN32) && !defined(_MSC_VER)
+namespace Tarvex::Core::Details {
+// MinGW exports no inline function when inline functions are hidden
+// (-fno-keep-inline-dllexport, which CMake's VISIBILITY_INLINES_HIDDEN gives),
+// whatever its attributes: this linker directive, which the compiler writes
+// itself for each exported function, exports it whatever the flags. The linker
+// merges the copies of the module's files.
+[[gnu::section(".drectve"), gnu::used]] static const char kExportInterfaceVersion[] = " -export:TarvexPluginInterfaceVersion";
+} // namespace Tarvex::Core::Details
+#endif
 
 // Define either or both in a plugin module:
 //   TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }

@@ -12,19 +12,19 @@ namespace {
 const std::string IMPL = "base";
 
 // Audio is resampled to the pipeline's working rate.
-constexpr std::uint32_t WORKING_RATE = 48000;
+constexpr std::uint32_t kWorkingRate = 48000;
 
 class ResampleFilter : public AudioFilter<IFilterResample> {
 public:
     using AudioFilter::AudioFilter;
 
-    AudioFormat GetAudioFormat() const override { return {WORKING_RATE, AudioFilter::GetAudioFormat().channels}; }
+    AudioFormat GetAudioFormat() const override { return {kWorkingRate, AudioFilter::GetAudioFormat().channels}; }
 };
 
 // The mixer's inputs are added later; its output is stereo at the working rate.
 class AudioMixer : public Tarvex::RefCounted<IFilterAudioMixer> {
 public:
-    AudioFormat GetAudioFormat() const override { return {WORKING_RATE, 2}; }
+    AudioFormat GetAudioFormat() const override { return {kWorkingRate, 2}; }
 };
 
 template <class Interface>

@@ -154,9 +154,7 @@ TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
     EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE).stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
 }
 
-// ELF builds: the stripped module and the two loaded in turn at one address.
-#if defined(TARVEX_TEST_STRIPPED_MODULE)
-// Without .symtab only exported functions have names: the hidden one must stay
+// Without a symbol table only exported functions have names: the hidden one must stay
 // unnamed rather than take the name of the exported function before it.
 TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
 {
@@ -182,6 +180,7 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
     EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
 }
 
+#if !defined(_WIN32)
 // Stacks captured while another thread opens and closes a module. The module
 // being opened holds none of the stack's calls, and the file name that the
 // system loader is still writing for it must not be read. (ThreadSanitizer

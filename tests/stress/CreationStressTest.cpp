@@ -19,14 +19,14 @@ namespace {
 using Core::Details::LoadInfo;
 using Core::Details::PluginState;
 
-constexpr int MAX_ROUNDS = 100;
-constexpr int MODULES = 4;
+constexpr int kMaxRounds = 100;
+constexpr int kModules = 4;
 
 // One factory and how far its modules' loads have come.
 struct Round {
     FilterFactoryPtr factory;
     // Set by the load callback, which runs after the module's entry point returned.
-    std::array<std::atomic<bool>, MODULES> completed{};
+    std::array<std::atomic<bool>, kModules> completed{};
     // Set once the test has collected every load of the round.
     std::atomic<bool> collected{false};
 };
@@ -71,9 +71,9 @@ protected:
 
 TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
 {
-    const Watchdog watchdog(LIMIT, "creations on 16 threads while factories load");
+    const Watchdog watchdog(kLimit, "creations on 16 threads while factories load");
     UsePlugins("registering", PluginLoader::LoadMode::Asynchronous);
-    ASSERT_EQ(m_modules.size(), static_cast<std::size_t>(MODULES));
+    ASSERT_EQ(m_modules.size(), static_cast<std::size_t>(kModules));
 
     std::atomic<Round*> current{nullptr};
     CoreLoader().SetLoadCallback([&](const LoadInfo& info) {
@@ -82,7 +82,7 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
     });
 
     // The test's thread and the clients meet at the start and at the end of every round.
-    Rendezvous sync(THREADS + 1);
+    Rendezvous sync(kThreads + 1);
     std::atomic<bool> finished{false};
     const auto client = [&](unsigned seed) {
         std::minstd_rand random(seed);
@@ -95,16 +95,16 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
             bool allCompleted = false;
             while (!allCompleted && !round.collected) {
                 allCompleted = std::all_of(round.completed.begin(), round.completed.end(), [](const auto& done) { return done.load(); });
-                const int module = static_cast<int>(random() % MODULES);
+                const int module = static_cast<int>(random() % kModules);
                 const bool completed = round.completed[static_cast<std::size_t>(module)];
-                Create(round, module, static_cast<int>(random() % IMPLEMENTATIONS), random() % 2 == 0, completed);
+                Create(round, module, static_cast<int>(random() % kImplementations), random() % 2 == 0, completed);
             }
             // Every registration of a completed module, once each.
-            for (int module = 0; module < MODULES; ++module) {
+            for (int module = 0; module < kModules; ++module) {
                 if (!round.completed[static_cast<std::size_t>(module)]) {
                     continue;
                 }
-                for (int index = 0; index < IMPLEMENTATIONS; ++index) {
+                for (int index = 0; index < kImplementations; ++index) {
                     Create(round, module, index, true, true);
                     Create(round, module, index, false, true);
                 }
@@ -113,13 +113,13 @@ TEST_F(CreationStressTest, CreationsOn16ThreadsSeeEveryCompletedRegistration)
         }
     };
     std::vector<std::thread> clients;
-    for (int thread = 0; thread < THREADS; ++thread) {
+    for (int thread = 0; thread < kThreads; ++thread) {
         clients.emplace_back(client, static_cast<unsigned>(thread + 1));
     }
 
     const Budget budget;
     int rounds = 0;
-    while (rounds < MAX_ROUNDS && !budget.Spent()) {
+    while (rounds < kMaxRounds && !budget.Spent()) {
         Round round;
         // Before the loads start: their callbacks mark this round.
         current = &round;

@@ -14,7 +14,7 @@
 namespace Tarvex::Testing::Stress {
 namespace {
 
-constexpr int MAX_ROUNDS = 500;
+constexpr int kMaxRounds = 500;
 
 // Decides, once per round before the threads go on, whether they stop: all
 // threads run the same rounds. Runs under the rendezvous's lock.
@@ -22,7 +22,7 @@ struct RoundEnd {
     const Budget& budget;
     int& rounds;
     std::atomic<bool>& stop;
-    void operator()() noexcept { stop = ++rounds > MAX_ROUNDS || budget.Spent(); }
+    void operator()() noexcept { stop = ++rounds > kMaxRounds || budget.Spent(); }
 };
 
 struct Shared {
@@ -49,7 +49,7 @@ void Check(const AlgorithmException& error, int thread, Shared& shared)
     } else if (!stack || stack->find(FunctionOfThread(thread)) == std::string::npos) {
         problem = "the stack lacks " + FunctionOfThread(thread) + ":\n" + (stack ? *stack : "<no stack>");
     } else {
-        for (int other = 0; other < THREADS; ++other) {
+        for (int other = 0; other < kThreads; ++other) {
             if (other != thread && stack->find(FunctionOfThread(other)) != std::string::npos) {
                 problem = "the stack of thread " + std::to_string(thread) + " holds " + FunctionOfThread(other) + ":\n" + *stack;
             }
@@ -90,7 +90,7 @@ std::vector<std::thread> StartThreads(Shared& shared, std::integer_sequence<int,
 
 TEST(ExceptionStressTest, ExceptionsRaisedOn16ThreadsAtOnceCarryTheirOwnThreadsStack)
 {
-    const Watchdog watchdog(LIMIT, "exceptions raised on 16 threads");
+    const Watchdog watchdog(kLimit, "exceptions raised on 16 threads");
     // No modules: every creation misses.
     UsePlugins("none", PluginLoader::LoadMode::Synchronous);
     const Host host;
@@ -99,11 +99,11 @@ TEST(ExceptionStressTest, ExceptionsRaisedOn16ThreadsAtOnceCarryTheirOwnThreadsS
     const Budget budget;
     int rounds = 0;
     std::atomic<bool> stop{false};
-    Rendezvous sync(THREADS, RoundEnd{budget, rounds, stop});
+    Rendezvous sync(kThreads, RoundEnd{budget, rounds, stop});
     std::atomic<long long> raises{0};
     std::atomic<int> failures{0};
     Shared shared{*factory, host.video, sync, stop, raises, failures};
-    for (std::thread& thread : StartThreads(shared, std::make_integer_sequence<int, THREADS>())) {
+    for (std::thread& thread : StartThreads(shared, std::make_integer_sequence<int, kThreads>())) {
         thread.join();
     }
 

@@ -8,20 +8,20 @@
 namespace Tarvex::Testing::Stress {
 namespace {
 
-constexpr int HOSTS = 4;
-constexpr int MAX_FACTORIES_PER_HOST = 200;
+constexpr int kHosts = 4;
+constexpr int kMaxFactoriesPerHost = 200;
 
 TEST(FactoryLifetimeStressTest, FactoriesReleasedWhileSlowLoadsRunLiveUntilTheirLoadsAreDone)
 {
-    const Watchdog watchdog(LIMIT, "factories released while slow loads run");
+    const Watchdog watchdog(kLimit, "factories released while slow loads run");
     UsePlugins("slow", PluginLoader::LoadMode::Asynchronous);
 
     const Host host;
     std::atomic<long long> factories{0};
     std::atomic<long long> creations{0};
     const Budget budget;
-    RunOnThreads(HOSTS, [&] {
-        for (int count = 0; count < MAX_FACTORIES_PER_HOST && !budget.Spent(); ++count) {
+    RunOnThreads(kHosts, [&] {
+        for (int count = 0; count < kMaxFactoriesPerHost && !budget.Spent(); ++count) {
             FilterFactoryPtr factory = host.Create();
             // Mostly before the modules have registered; either outcome is fine.
             try {

@@ -17,11 +17,11 @@
 
 namespace Tarvex::Testing::Stress {
 
-inline constexpr int THREADS = 16;
-// A stress test starts no new work after BUDGET; the watchdog ends one that
-// still runs after LIMIT.
-inline constexpr auto BUDGET = std::chrono::seconds(2);
-inline constexpr auto LIMIT = std::chrono::seconds(60);
+inline constexpr int kThreads = 16;
+// A stress test starts no new work after kBudget; the watchdog ends one that
+// still runs after kLimit.
+inline constexpr auto kBudget = std::chrono::seconds(2);
+inline constexpr auto kLimit = std::chrono::seconds(60);
 
 // Points both loaders at one folder of fixtures/CMakeLists.txt.
 inline void UsePlugins(const std::string& folder, PluginLoader::LoadMode mode)
@@ -48,10 +48,10 @@ void RunOnThreads(int count, const Body& body)
     }
 }
 
-// True once BUDGET has passed since construction.
+// True once kBudget has passed since construction.
 class Budget {
 public:
-    bool Spent() const { return std::chrono::steady_clock::now() - m_start >= BUDGET; }
+    bool Spent() const { return std::chrono::steady_clock::now() - m_start >= kBudget; }
 
 private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();

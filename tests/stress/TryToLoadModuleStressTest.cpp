@@ -7,20 +7,20 @@
 namespace Tarvex::Testing::Stress {
 namespace {
 
-constexpr int MAX_CALLS_PER_THREAD = 50;
+constexpr int kMaxCallsPerThread = 50;
 
 class TryToLoadModuleStressTest : public testing::TestWithParam<PluginLoader::LoadMode> {};
 
 TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
 {
-    const Watchdog watchdog(LIMIT, "TryToLoadModule on 16 threads");
+    const Watchdog watchdog(kLimit, "TryToLoadModule on 16 threads");
     UsePlugins("registering", GetParam());
 
     std::atomic<long long> calls{0};
     std::atomic<int> failures{0};
     const Budget budget;
-    RunOnThreads(THREADS, [&] {
-        for (int count = 0; count < MAX_CALLS_PER_THREAD && !budget.Spent(); ++count) {
+    RunOnThreads(kThreads, [&] {
+        for (int count = 0; count < kMaxCallsPerThread && !budget.Spent(); ++count) {
             try {
                 FilterFactory::TryToLoadModule("FiltersGpu");
             } catch (const FilterException& error) {
