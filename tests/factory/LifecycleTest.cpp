@@ -5,16 +5,6 @@
 namespace Tarvex::Testing {
 namespace {
 
-TEST(PluginListTest, EachFactoryReturnsItsFixedListAnew)
-{
-    std::vector<std::string> filterModules = FilterFactory::GetPluginList();
-    EXPECT_EQ(filterModules, (std::vector<std::string>{"FiltersBase", "FiltersCodec", "FiltersGpu", "FiltersSpeech"}));
-    filterModules.clear();
-    EXPECT_EQ(FilterFactory::GetPluginList().size(), 4u);
-
-    EXPECT_EQ(AlgorithmFactory::GetPluginList(), std::vector<std::string>{"FiltersCodec"});
-}
-
 TEST(LifecycleTest, CreateWithEmptyPointersReturnsTheOnlyReference)
 {
     UsePlugins("none", PluginLoader::LoadMode::Synchronous);

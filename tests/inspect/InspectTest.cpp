@@ -169,6 +169,9 @@ std::vector<BadInvocation> ModuleArgumentCases()
     if (!std::string(INSPECT_MODULE_PREFIX).empty()) {
         cases.push_back(BadInvocation{"", kFixtures + INSPECT_MODULE_PREFIX + "InspectGood", "name the module InspectGood"});
     }
+#if !defined(_WIN32)
+    cases.push_back(BadInvocation{"", "/dev/null", "'/dev/null' is not a regular file"});
+#endif
     return cases;
 }
 

@@ -53,17 +53,6 @@ private:
     std::promise<void>& m_destroyed;
 };
 
-TEST(JoinTest, SeparatesFormattedItems)
-{
-    using Core::Utils::Join;
-    const auto quote = [](const std::string& item) { return "'" + item + "'"; };
-    EXPECT_EQ(Join({}, ", "), "");
-    EXPECT_EQ(Join({"a"}, ", "), "a");
-    EXPECT_EQ(Join({"a", "b", "c"}, ", "), "a, b, c");
-    EXPECT_EQ(Join({"a", "b"}, "", quote), "'a''b'");
-    EXPECT_EQ(Join({"", ""}, "--"), "--");
-}
-
 struct PlanCase {
     std::vector<std::string> plugins;
     std::vector<std::string> disabled;

@@ -1,6 +1,9 @@
 // Damaged copies of a real fixture module, made at test time: the loader
 // refuses each before the system's loader sees it, and says what is wrong.
 #include "LoaderFixture.h"
+#include "loader/ElfDamage.h"
+
+#include <Tarvex/Core/Posix/ElfCheck.h>
 
 #include <gmock/gmock.h>
 
@@ -11,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 
 namespace Tarvex::Testing {
 namespace {
@@ -19,20 +22,6 @@ namespace {
 using Core::Details::PluginState;
 using testing::ContainsRegex;
 using testing::HasSubstr;
-
-using Bytes = std::vector<char>;
-
-Bytes ReadFile(const ioPath& file)
-{
-    std::ifstream in(file.native(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <class T>
-void Patch(Bytes& bytes, std::size_t offset, T value)
-{
-    std::memcpy(bytes.data() + offset, &value, sizeof(value));
-}
 
 struct DamageCase {
     std::string label;
@@ -68,14 +57,10 @@ TEST_P(DamagedModuleTest, IsRefusedWithWhatIsWrong)
     const std::string description = loader.GetErrorDescription("LoaderDamaged");
     EXPECT_THAT(description, HasSubstr("is not a loadable library: "));
     EXPECT_THAT(description, ContainsRegex(GetParam().expected));
-    EXPECT_THAT(log.Texts(), testing::Contains(testing::StartsWith("ErrorDescription: ")));
-}
-
-const auto Truncate = [](std::size_t size) { return [size](Bytes& bytes) { bytes.resize(size); }; };
-template <class T>
-auto Set(std::size_t offset, T value)
-{
-    return [offset, value](Bytes& bytes) { Patch(bytes, offset, value); };
+    // The load's own line gives the reason that the description gives.
+    const std::string reason = description.substr(description.find("is not a loadable library: ") + std::strlen("is not a loadable library: "));
+    EXPECT_THAT(log.Texts(), testing::Contains("ErrorDescription: " + reason));
+    EXPECT_THAT(log.Texts(), testing::Contains("LoaderDamaged loading failed (" + reason + ")"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,9 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BigEndian", Set<unsigned char>(EI_DATA, ELFDATA2MSB), "data encoding 2 \\(big-endian\\); this process loads 1 \\(little-endian\\)"},
         DamageCase{"OtherMachine", Set<std::uint16_t>(offsetof(Elf64_Ehdr, e_machine), EM_PPC64), "for machine 21; this process runs on machine"},
         DamageCase{"Executable", Set<std::uint16_t>(offsetof(Elf64_Ehdr, e_type), ET_EXEC), "type 2 \\(executable, ET_EXEC\\), not a shared object"},
+        DamageCase{"ProgramHeadersOfAWrongSize", Set<std::uint16_t>(offsetof(Elf64_Ehdr, e_phentsize), 48),
+                   "program headers of 48 bytes; a 64-bit ELF file has 56"},
+        DamageCase{"CutOneByteInsideTheLastSegment", CutInsideTheLastSegment, "truncated: segment [0-9]+ ends at byte [0-9,]+ of a [0-9,]+-byte file"},
+        DamageCase{"CutAfterTheLastSegment", CutAfterTheSegments, "truncated: the section header table ends at byte [0-9,]+ of a [0-9,]+-byte file"},
+        // glibc's dlopen dies with SIGSEGV on these two.
+        DamageCase{"DynamicSectionOutsideTheSegments", MoveSegment(PT_DYNAMIC, FarAway, 0x1f0),
+                   "the dynamic section \\(PT_DYNAMIC\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"DynamicSectionInAZeroFilledTail", MoveSegment(PT_DYNAMIC, ZeroFilledTail, 8),
+                   "the dynamic section \\(PT_DYNAMIC\\) at 0x[0-9a-f]+ lies outside the file-backed part of every loadable segment"},
+        // Loads, and the first exception thrown through it crashes the unwinder.
+        DamageCase{"UnwindTableOutsideTheSegments", MoveSegment(PT_GNU_EH_FRAME, FarAway, 0x6c),
+                   "the unwind table \\(PT_GNU_EH_FRAME\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
         DamageCase{"ProgramHeadersPastTheEnd", Set<std::uint64_t>(offsetof(Elf64_Ehdr, e_phoff), 0xFFFF'FFFF'FFFF'FFF0),
                    "truncated: the program header table ends past byte 18,446,744,073,709,551,615 of a [0-9,]+-byte file"}),
     [](const auto& info) { return info.param.label; });
+
+// The last loadable segment one byte longer than the file: the check counts
+// the end itself, so the text gives both sizes exactly.
+TEST(ElfCheckTest, ALastSegmentEndingOneBytePastTheFileIsRefusedAndOneEndingWithItIsNot)
+{
+    Bytes bytes = ReadFile(FixtureFile("LoaderGood"));
+    const std::size_t offset = SegmentOffset(bytes, PT_LOAD);
+    const Elf64_Phdr load = Segment(bytes, PT_LOAD);
+    const auto defect = [&bytes](std::uint64_t fileSize) {
+        return Core::Details::FindElfDefect(fileSize, [&bytes](std::uint64_t from, std::span<std::byte> out) {
+            std::memcpy(out.data(), bytes.data() + from, out.size());
+            return true;
+        });
+    };
+    // A file that ends with the segment, without the section header table.
+    Patch<Elf64_Half>(bytes, offsetof(Elf64_Ehdr, e_shnum), 0);
+    EXPECT_EQ(defect(load.p_offset + load.p_filesz), std::nullopt);
+
+    Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_filesz), load.p_filesz + 1);
+    const std::string index = std::to_string((offset - Header(bytes).e_phoff) / sizeof(Elf64_Phdr));
+    const std::uint64_t end = load.p_offset + load.p_filesz;
+    EXPECT_EQ(defect(end), "truncated: segment " + index + " ends at byte " + Grouped(end + 1) + " of a " + Grouped(end) + "-byte file");
+}
 
 TEST_F(LoaderTest, ACompleteCopyOfAModuleUnderAnotherNameLoads)
 {

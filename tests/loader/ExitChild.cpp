@@ -1,8 +1,10 @@
 // A host that starts one asynchronous load and leaves main without asking for
-// its outcome. Usage: loader-exit-child PLUGIN_DIR hang|finish
+// its outcome. Usage: loader-exit-child PLUGIN_DIR hang|slow|finish|throw
 //   hang    loads LoaderHangs, whose entry point never returns, and exits once
 //           the load is inside it
+//   slow    loads LoaderSleeps, whose entry point takes 150 ms, and exits at once
 //   finish  loads LoaderGood and exits once that load has returned
+//   throw   the same with a load callback that throws
 #include "support/LogCapture.h"
 #include "support/RecordingRegistrator.h"
 
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -21,13 +24,21 @@ int main(int argc, char** argv)
     }
     Testing::InitTestLogging(argv[0]);
     const std::string mode = argv[2];
+    // Static, as a host's registrator is, and built before the loader, so
+    // that both outlive the loads that exit waits for.
     static Testing::RecordingRegistrator registrator;
-    std::promise<void> registered;
+    static std::promise<void> called;
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance("exit-child");
     loader.SetPluginDir(ioPath(std::string(argv[1])));
     loader.SetLoadMode(Core::PluginLoader::LoadMode::Asynchronous);
-    loader.SetLoadCallback([&registered](const Core::Details::LoadInfo&) { registered.set_value(); });
+    loader.SetLoadCallback([mode](const Core::Details::LoadInfo&) {
+        called.set_value();
+        if (mode == "throw") {
+            throw std::runtime_error("the host's callback refused the load");
+        }
+    });
+    const auto load = [&](const std::string& name) { loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({name}, "FilterRegistrator", &registrator); };
     if (mode == "hang") {
         // Opened here first, so that the load finds the same library.
         Core::DyLib library;
@@ -37,15 +48,19 @@ int main(int argc, char** argv)
             return 3;
         }
         library.Detach();
-        loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderHangs"}, "FilterRegistrator", &registrator);
+        load("LoaderHangs");
         while (!entered()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    } else {
-        loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
-        registered.get_future().wait();
+    } else if (mode == "slow") {
+        load("LoaderSleeps");
+    } else if (mode == "finish" || mode == "throw") {
+        load("LoaderGood");
+        called.get_future().wait();
         // The callback is the load's last step; its task returns right after.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } else {
+        return 2;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // A host process ends whether its asynchronous loads still run or have
-// finished uncollected, and ends cleanly (sanitizers report nothing).
+// finished uncollected, within a bounded wait for the running ones, and ends
+// cleanly (sanitizers report nothing, no task thread is left unjoined).
 #include "LoaderFixture.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,24 @@ std::optional<int> RunUntilExit(std::string program, std::string first, std::str
 }
 #endif
 
+// How long exit may wait for loads still running, and the time a host takes
+// to start and end besides (more under the sanitizers).
+constexpr auto kExitWait = std::chrono::seconds(2);
+constexpr auto kStartAndEnd = std::chrono::seconds(4);
+
 class ExitTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(ExitTest, TheHostProcessEndsWithoutWaitingForRunningLoads)
+TEST_P(ExitTest, TheHostProcessEndsCleanlyWithinTheBound)
 {
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunUntilExit(LOADER_EXIT_CHILD, FixtureDir().string(), GetParam()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kExitWait + kStartAndEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "finish"), [](const auto& info) { return info.param; });
+// hang: a load that never returns; slow: one that returns 150 ms after main;
+// finish and throw: loads finished before main returns, throw's with an
+// exception of the load callback in its future.
+INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "slow", "finish", "throw"), [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace Tarvex::Testing

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 namespace Tarvex::Testing {
 namespace {
 
@@ -71,6 +73,30 @@ TEST_P(ExtraPluginsTest, ModuleOfTheOtherFactoryIsSkippedWithOneLineAndNoRecord)
     LoadPluginsAndExtra<Proc::IAlgorithmFactoryRegistrator>({}, "AlgorithmRegistrator");
     EXPECT_EQ(loader.GetPluginState("LoaderAlgorithmOnly"), PluginState::Loaded);
     EXPECT_THAT(registrator.Registrations(), ElementsAre("AudioFormatter LoaderAlgorithmOnly"));
+}
+
+// LoaderMarks leaves a marker file when it is opened: disabled, it is never
+// opened, in either mode (extra modules are looked into before their loads).
+TEST_F(LoaderTest, ADisabledExtraModuleIsNeverOpened)
+{
+    const std::filesystem::path marker(LOADER_MARKER_FILE);
+    std::filesystem::remove(marker);
+    loader.SetExtraPlugins({"LoaderMarks"});
+    loader.SetDisabledPlugins({"LoaderMarks"});
+    for (const PluginLoader::LoadMode mode : {PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous}) {
+        loader.SetLoadMode(mode);
+        loader.LoadPluginsAndExtra<Proc::IFilterFactoryRegistrator>({"LoaderGood"}, "FilterRegistrator", &registrator);
+        EXPECT_EQ(loader.GetPluginState("LoaderGood"), PluginState::Loaded);
+        EXPECT_EQ(loader.GetPluginState("LoaderMarks"), PluginState::Pending) << ModeName(mode);
+        EXPECT_FALSE(std::filesystem::exists(marker)) << ModeName(mode);
+    }
+
+    // Enabled, it is opened and leaves the marker.
+    loader.SetDisabledPlugins({});
+    loader.LoadPluginsAndExtra<Proc::IFilterFactoryRegistrator>({}, "FilterRegistrator", &registrator);
+    EXPECT_EQ(loader.GetPluginState("LoaderMarks"), PluginState::Loaded);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    std::filesystem::remove(marker);
 }
 
 // A module that is no plugin of either factory, or no library at all, fails

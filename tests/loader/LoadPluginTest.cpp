@@ -200,7 +200,8 @@ TEST_P(UnusableModuleTest, FailsToLoadWithEmptyTextAndNoCallback)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_THAT(lines[0].text, StartsWith("ErrorDescription: "));
     EXPECT_GT(lines[0].text.size(), std::string("ErrorDescription: ").size());
-    EXPECT_EQ(lines[1].text, name + " loading failed ");
+    // The load's line carries the reason too.
+    EXPECT_EQ(lines[1].text, name + " loading failed (" + lines[0].text.substr(std::string("ErrorDescription: ").size()) + ")");
     for (const LogLine& line : lines) {
         EXPECT_EQ(line.severity, google::GLOG_INFO);
     }

@@ -75,7 +75,11 @@ ModuleArguments ResolveModuleArguments(const std::vector<std::string>& arguments
             continue;
         }
         const std::filesystem::path path = std::filesystem::absolute(argument).lexically_normal();
-        if (!std::filesystem::is_regular_file(path)) {
+        const std::filesystem::file_status status = std::filesystem::status(path);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            throw UsageError("'" + argument + "' is not a regular file: the loader refuses it");
+        }
+        if (!std::filesystem::is_regular_file(status)) {
             throw UsageError("'" + argument + "': no such module file");
         }
         if (resolved.folder && *resolved.folder != path.parent_path()) {

@@ -1,6 +1,6 @@
-// GetLibraryPath and GetPlatformModuleName: the default plugin folder and the
-// file name of a module on this platform. The per-system parts are in
-// Posix/LibraryPath.inc and Windows/LibraryPath.inc.
+// GetLibraryPath, GetPlatformModuleName and GetModuleFile: the default plugin
+// folder, the file name of a module on this platform and its path. The
+// per-system parts are in Posix/LibraryPath.inc and Windows/LibraryPath.inc.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
 
@@ -41,6 +41,11 @@ ioPath GetPlatformModuleName(const ioPath& baseName)
     const std::string name = baseName.string();
     CheckBaseName(name);
     return ioPath(ModuleFileName(name));
+}
+
+ioPath GetModuleFile(const ioPath& pluginDir, const std::string& name)
+{
+    return (pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir) / GetPlatformModuleName(ioPath(name));
 }
 
 } // namespace Tarvex::Core

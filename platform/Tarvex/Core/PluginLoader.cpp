@@ -24,6 +24,15 @@ namespace {
 using Details::PluginInfo;
 using Details::PluginState;
 
+// How long process exit waits in all for the loads still running. On Windows
+// a DLL's exit handlers run once the system has ended the process's other
+// threads, so a load still running then never finishes: no wait.
+#if defined(_WIN32)
+constexpr auto kExitWait = std::chrono::seconds(0);
+#else
+constexpr auto kExitWait = std::chrono::seconds(2);
+#endif
+
 std::optional<std::string> ReadVariable(const char* variable)
 {
     const char* value = std::getenv(variable);
@@ -71,17 +80,27 @@ PluginLoader& PluginLoader::Instance(const std::string& group)
 {
     // The loaders are never destroyed: destroying one would wait for its
     // running loads, and an entry point that never returns would keep the
-    // process from exiting. At exit, the loads that have finished are
-    // released, so that no ended task thread is left unjoined.
+    // process from exiting. At exit, before the statics built so far are
+    // destroyed, the loads that have finished are released, so that no ended
+    // task thread is left unjoined, and the running ones get kExitWait in all
+    // to finish, so that plugin code rarely runs while statics die.
     struct Loaders {
         std::mutex mutex;
         std::map<std::string, std::unique_ptr<PluginLoader>> byGroup;
     };
     static Loaders& loaders = *new Loaders;
     [[maybe_unused]] static const int atExit = std::atexit([] {
-        const std::lock_guard lock(loaders.mutex);
-        for (const auto& [name, loader] : loaders.byGroup) {
-            loader->ReleaseFinishedLoads();
+        std::vector<PluginLoader*> all;
+        {
+            // Not held while waiting: a running load may ask for a loader.
+            const std::lock_guard lock(loaders.mutex);
+            for (const auto& [name, loader] : loaders.byGroup) {
+                all.push_back(loader.get());
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+        for (PluginLoader* loader : all) {
+            loader->ReleaseLoadsAtExit(deadline);
         }
     });
 
@@ -197,21 +216,6 @@ PluginState PluginLoader::GetPluginState(const std::string& name)
     }
     collected();
     return outcome.state;
-}
-
-void PluginLoader::ReleaseFinishedLoads()
-{
-    // Released after the mutex, as every future is.
-    std::vector<std::future<PluginInfo>> finished;
-    const std::lock_guard lock(loaderMutex);
-    for (auto pending = pendingLoads.begin(); pending != pendingLoads.end();) {
-        if (pending->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            finished.push_back(std::move(pending->second));
-            pending = pendingLoads.erase(pending);
-        } else {
-            ++pending;
-        }
-    }
 }
 
 } // namespace Tarvex::Core

@@ -10,6 +10,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,9 @@ TARVEX_PLATFORM_EXPORT ioPath GetLibraryPath(SysPaths path);
 // Throws std::invalid_argument for a name that is not a plain base name
 // (empty, ".", "..", a path separator, a NUL), before any file is touched.
 TARVEX_PLATFORM_EXPORT ioPath GetPlatformModuleName(const ioPath& baseName);
+// The module file of a name: in pluginDir, or in GetLibraryPath's folder when
+// pluginDir is empty. Throws as GetPlatformModuleName does.
+TARVEX_PLATFORM_EXPORT ioPath GetModuleFile(const ioPath& pluginDir, const std::string& name);
 
 // Loads plugin modules and remembers the outcome of every load by name. One
 // loader exists per group name in the process.
@@ -127,8 +131,12 @@ private:
     PluginLoader();
 
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
-    // Drops the futures of the loads that have returned; at process exit.
-    void ReleaseFinishedLoads();
+    // At process exit: releases the futures of the loads that have finished,
+    // those holding an exception included, and waits until deadline for the
+    // others, without loaderMutex, releasing each that finishes. A load still
+    // running then is left running: its future goes to m_leftAtExit, so that
+    // nothing waits for it.
+    void ReleaseLoadsAtExit(std::chrono::steady_clock::time_point deadline);
 
     // Fixed names: the loader's state as the module's loading templates
     // (PluginLoaderImpl.h) know it. loadMode holds a LoadMode value.
@@ -147,6 +155,7 @@ private:
     // callers asking about such a name wait for that outcome.
     std::unordered_multiset<std::string> m_collecting;
     std::condition_variable m_loadCollected;
+    std::vector<std::future<Details::PluginInfo>> m_leftAtExit;
 };
 
 } // namespace Tarvex::Core

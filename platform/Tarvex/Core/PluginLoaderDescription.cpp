@@ -11,11 +11,6 @@ namespace Tarvex::Core {
 
 namespace {
 
-ioPath ModuleFile(const ioPath& pluginDir, const std::string& name)
-{
-    return (pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir) / GetPlatformModuleName(ioPath(name));
-}
-
 // Appended rather than concatenated: GCC 12 reports a false -Wrestrict on
 // `"literal" + std::string` at -O3.
 std::string Quoted(const ioPath& file)
@@ -82,15 +77,15 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         }
         return plugin + "has no recorded outcome: an exception, such as one thrown by the load callback, ended its batch before this load finished";
     case PluginState::Loaded:
-        return plugin + "is loaded (Loaded) from " + Quoted(ModuleFile(attempt.pluginDir, name));
+        return plugin + "is loaded (Loaded) from " + Quoted(GetModuleFile(attempt.pluginDir, name));
     case PluginState::LoadFailed:
         if (!info.errorDescription.empty()) {
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
-        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(ModuleFile(attempt.pluginDir, name), attempt.entryPoint);
+        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(GetModuleFile(attempt.pluginDir, name), attempt.entryPoint);
     case PluginState::RegistrationFailed:
         return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
-               Quoted(ModuleFile(attempt.pluginDir, name)) + " threw: " + info.errorDescription;
+               Quoted(GetModuleFile(attempt.pluginDir, name)) + " threw: " + info.errorDescription;
     }
     return plugin + "has an unknown state " + std::to_string(static_cast<int>(info.state));
 }

@@ -6,7 +6,6 @@
 
 #include "Core/PluginLoader/Escaped.h"
 #include "Core/PluginLoader/InfoLogged.h"
-#include "Core/PluginLoader/Join.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
 
@@ -14,6 +13,7 @@
 #include <Tarvex/Core/PluginLoader.h>
 #include <Tarvex/InterfaceVersion.h>
 
+#include <boost/algorithm/string/join.hpp>
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
@@ -30,13 +30,6 @@ using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
 
-// The module file of a name: in the plugin folder, else in the default folder.
-inline ioPath ModuleFile(const ioPath& pluginDir, const std::string& name)
-{
-    const ioPath folder = pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir;
-    return folder / GetPlatformModuleName(ioPath(name));
-}
-
 // The entry points of the two factories.
 inline const std::vector<std::string> FACTORY_ENTRY_POINTS = {"FilterRegistrator", "AlgorithmRegistrator"};
 
@@ -47,7 +40,7 @@ inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& na
 {
     try {
         DyLib library;
-        if (!library.Open(ModuleFile(pluginDir, name))) {
+        if (!library.Open(GetModuleFile(pluginDir, name))) {
             return false;
         }
         const bool other = !library.GetProc(entryPoint) && std::any_of(FACTORY_ENTRY_POINTS.begin(), FACTORY_ENTRY_POINTS.end(), [&](const std::string& point) {
@@ -61,19 +54,27 @@ inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& na
     }
 }
 
-// Address of the entry point in the module file, or null. A library that
-// opened stays loaded, even without the entry point. Throws for a module that
-// declares another interface version.
-inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
+// Address of the entry point in the module file, or null, with the wrapper's
+// reason in failure when it is given. A library that opened stays loaded,
+// even without the entry point. Throws for a module that declares another
+// interface version.
+inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint, std::string* failure = nullptr)
 {
+    const auto fail = [failure](const DyLib& library) {
+        const std::string reason = library.GetErrorDescription();
+        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(reason);
+        if (failure) {
+            *failure = reason;
+        }
+    };
     DyLib library;
     if (!library.Open(file)) {
-        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(library.GetErrorDescription());
+        fail(library);
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(library.GetErrorDescription());
+        fail(library);
         library.Detach();
         return nullptr;
     }
@@ -97,9 +98,10 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         line.Append(Utils::Escaped(name), " loading");
         // Declared after the line, so that it stops before the line is written.
         Utils::ScopedTimer timer(loadDuration);
-        address = GetEntryPoint(ModuleFile(pluginDir, name), entryPoint);
+        std::string failure;
+        address = GetEntryPoint(GetModuleFile(pluginDir, name), entryPoint, &failure);
         if (!address) {
-            line.Append(" failed ");
+            line.Append(" failed ", "(", Utils::Escaped(failure), ")");
             return PluginInfo{PluginState::LoadFailed, {}};
         }
         line.Append(" succeed, resources registration started.");
@@ -131,7 +133,7 @@ template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
           LoadedPlugins& loadedPlugins, std::mutex& mutex)
 {
-    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(Utils::Join(plugins, ", "));
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
@@ -146,7 +148,7 @@ template <class T>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
                LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
-    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(Utils::Join(plugins, ", "));
+    TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
     for (const std::string& name : plugins) {
         // A future replaced here is released after the mutex: releasing it
         // waits for its load, whose callback may ask the loader.

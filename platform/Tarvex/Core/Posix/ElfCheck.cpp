@@ -1,18 +1,15 @@
-// The check of a plugin file's ELF header and program headers, done before
-// dlopen, which maps segments without checking that the file holds them.
+// The check of a plugin file's bytes: its ELF header, program headers and the
+// extent of its section header table, done before dlopen, which maps segments
+// without checking that the file holds them.
 #include <Tarvex/Core/Posix/ElfCheck.h>
 
 #include <boost/throw_exception.hpp>
 
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <locale>
@@ -122,6 +119,69 @@ std::optional<std::string> HeaderDefect(const Elf64_Ehdr& header)
     return std::nullopt;
 }
 
+// Where a loaded segment's data is read through its address, the name it has
+// in a refusal; null for the other segment types.
+const char* AddressedPartName(std::uint32_t type)
+{
+    return type == PT_DYNAMIC ? "the dynamic section (PT_DYNAMIC)" : type == PT_GNU_EH_FRAME ? "the unwind table (PT_GNU_EH_FRAME)" : nullptr;
+}
+
+// Whether [address, address + size) lies in the part of a loadable segment
+// that the file fills (not in the zero-filled tail beyond p_filesz).
+bool FileBacked(const std::vector<Elf64_Phdr>& segments, std::uint64_t address, std::uint64_t size)
+{
+    return std::any_of(segments.begin(), segments.end(), [&](const Elf64_Phdr& load) {
+        return load.p_type == PT_LOAD && address >= load.p_vaddr && address - load.p_vaddr < load.p_filesz &&
+               size <= load.p_filesz - (address - load.p_vaddr);
+    });
+}
+
+std::string Hex(std::uint64_t value)
+{
+    std::ostringstream stream;
+    stream << "0x" << std::hex << value;
+    return stream.str();
+}
+
+// What is wrong with the program headers: a loadable segment not wholly in
+// the file, or a dynamic section or unwind table outside the file-backed part
+// of every loadable segment.
+std::optional<std::string> SegmentDefect(const Elf64_Ehdr& header, std::uint64_t fileSize, const ReadBytes& read)
+{
+    if (header.e_phnum == 0) {
+        return std::nullopt;
+    }
+    if (header.e_phentsize != sizeof(Elf64_Phdr)) {
+        return "program headers of " + Count(header.e_phentsize) + " bytes; a 64-bit ELF file has " + Count(sizeof(Elf64_Phdr));
+    }
+    const std::uint64_t tableSize = std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+    if (auto defect = Truncation("the program header table", header.e_phoff, tableSize, fileSize)) {
+        return defect;
+    }
+    std::vector<std::byte> table(static_cast<std::size_t>(tableSize));
+    if (!read(header.e_phoff, table)) {
+        return "its program header table could not be read";
+    }
+    std::vector<Elf64_Phdr> segments;
+    for (std::size_t index = 0; index < header.e_phnum; ++index) {
+        segments.push_back(Load<Elf64_Phdr>(table, index * sizeof(Elf64_Phdr)));
+        const Elf64_Phdr& segment = segments.back();
+        if (segment.p_type != PT_LOAD) {
+            continue;
+        }
+        if (auto defect = Truncation("segment " + std::to_string(index), segment.p_offset, segment.p_filesz, fileSize)) {
+            return defect;
+        }
+    }
+    for (const Elf64_Phdr& segment : segments) {
+        const char* part = AddressedPartName(segment.p_type);
+        if (part && !FileBacked(segments, segment.p_vaddr, segment.p_memsz)) {
+            return std::string(part) + " at " + Hex(segment.p_vaddr) + " lies outside the file-backed part of every loadable segment";
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> FindElfDefect(std::uint64_t fileSize, const ReadBytes& read)
@@ -151,61 +211,14 @@ std::optional<std::string> FindElfDefect(std::uint64_t fileSize, const ReadBytes
         return defect;
     }
 
-    if (header.e_phnum == 0) {
-        return std::nullopt;
-    }
-    if (header.e_phentsize != sizeof(Elf64_Phdr)) {
-        return "program headers of " + Count(header.e_phentsize) + " bytes; a 64-bit ELF file has " + Count(sizeof(Elf64_Phdr));
-    }
-    const std::uint64_t tableSize = std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
-    if (auto defect = Truncation("the program header table", header.e_phoff, tableSize, fileSize)) {
+    if (auto defect = SegmentDefect(header, fileSize, read)) {
         return defect;
     }
-    std::vector<std::byte> table(static_cast<std::size_t>(tableSize));
-    if (!read(header.e_phoff, table)) {
-        return "its program header table could not be read";
-    }
-    for (std::size_t index = 0; index < header.e_phnum; ++index) {
-        const auto segment = Load<Elf64_Phdr>(table, index * sizeof(Elf64_Phdr));
-        if (segment.p_type != PT_LOAD) {
-            continue;
-        }
-        if (auto defect = Truncation("segment " + std::to_string(index), segment.p_offset, segment.p_filesz, fileSize)) {
-            return defect;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> FindElfFileDefect(const ioPath& file)
-{
-    const int descriptor = ::open(file.native().c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    // The loader reads no section header, but a file cut short loses them first.
+    if (header.e_shnum == 0) {
         return std::nullopt;
     }
-    const struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return FindElfDefect(static_cast<std::uint64_t>(status.st_size), [descriptor](std::uint64_t offset, std::span<std::byte> out) {
-        while (!out.empty()) {
-            const ssize_t count = ::pread(descriptor, out.data(), out.size(), static_cast<off_t>(offset));
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                return false;
-            }
-            out = out.subspan(static_cast<std::size_t>(count));
-            offset += static_cast<std::uint64_t>(count);
-        }
-        return true;
-    });
+    return Truncation("the section header table", header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), fileSize);
 }
 
 } // namespace Tarvex::Core::Details

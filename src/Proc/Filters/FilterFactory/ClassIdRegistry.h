@@ -67,6 +67,8 @@ public:
         }
         Node& node = m_nodes.emplace_back(classId, hash);
         try {
+            // The entry before the node's slot: a reader never finds the class
+            // id without it.
             node.entries.Append(implName, std::move(creator));
             if (m_tables.empty() || 2 * m_nodes.size() > m_tables.back()->slots.size()) {
                 Grow();
