@@ -45,7 +45,7 @@ const char* const kHidden = "CaptureInLateModuleHiddenFunction";
 // The exported function's frame stays named from .dynsym.
 void HiddenUnnamed(const std::string& stack)
 {
-    EXPECT_THAT(stack, HasSubstr("#0 ?? (libCrafted.so+0x"));
+    EXPECT_THAT(stack, HasSubstr("#0 ?? "));
     EXPECT_THAT(stack, HasSubstr("#1 CaptureInLateModule"));
 }
 

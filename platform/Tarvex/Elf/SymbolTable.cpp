@@ -1,0 +1,121 @@
+// SymbolTable: a pass over the symbol table in blocks, keeping for each offset
+// the function symbol that starts closest below it, then one bounded read of
+// each chosen name.
+#include <Tarvex/Elf/SymbolTable.h>
+
+#include <elf.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace Tarvex {
+namespace {
+
+// ELF class of this process's modules.
+constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+// Symbols read at a time.
+constexpr std::size_t kBlock = 4096;
+// Longest name read; a longer one is cut.
+constexpr std::size_t kMaxName = 1024;
+
+// The sections of the file, when its header is one of this process's kind.
+std::optional<std::vector<ElfW(Shdr)>> ReadSections(const ModuleFile& file)
+{
+    ElfW(Ehdr) header;
+    if (!file.Read(0, &header, sizeof(header)) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
+        header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0) {
+        return std::nullopt;
+    }
+    std::vector<ElfW(Shdr)> sections(header.e_shnum);
+    if (!file.Read(header.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr)))) {
+        return std::nullopt;
+    }
+    return sections;
+}
+
+// .symtab, else .dynsym, when it links to a string table.
+const ElfW(Shdr)* FindSymbols(const std::vector<ElfW(Shdr)>& sections)
+{
+    for (const ElfW(Word) type : {SHT_SYMTAB, SHT_DYNSYM}) {
+        for (const ElfW(Shdr)& section : sections) {
+            if (section.sh_type == type && section.sh_entsize == sizeof(ElfW(Sym)) && section.sh_link < sections.size() &&
+                sections[section.sh_link].sh_type == SHT_STRTAB) {
+                return &section;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A defined function whose code lies inside an executable section.
+bool IsPlausibleFunction(const ElfW(Sym)& symbol, const std::vector<ElfW(Shdr)>& sections)
+{
+    const unsigned char type = ELF64_ST_TYPE(symbol.st_info);
+    if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_size == 0 || symbol.st_shndx == SHN_UNDEF || symbol.st_shndx >= sections.size()) {
+        return false;
+    }
+    const ElfW(Shdr)& section = sections[symbol.st_shndx];
+    return (section.sh_flags & SHF_EXECINSTR) != 0 && symbol.st_value >= section.sh_addr && symbol.st_value - section.sh_addr <= section.sh_size &&
+           symbol.st_size <= section.sh_size - (symbol.st_value - section.sh_addr);
+}
+
+SymbolName ReadName(const ModuleFile& file, const ElfW(Shdr)& names, ElfW(Word) offset)
+{
+    if (offset >= names.sh_size) {
+        return {};
+    }
+    std::string name(std::min<std::uint64_t>(kMaxName + 1, names.sh_size - offset), '\0');
+    if (!file.Read(names.sh_offset + offset, name.data(), name.size())) {
+        return {};
+    }
+    const std::size_t end = name.find('\0');
+    if (end != std::string::npos) {
+        name.resize(end);
+        return {std::move(name), false};
+    }
+    name.resize(std::min(name.size(), kMaxName));
+    return {std::move(name), true};
+}
+
+} // namespace
+
+std::vector<SymbolName> FunctionsAt(const ModuleFile& file, std::span<const std::uintptr_t> offsets)
+{
+    std::vector<SymbolName> found(offsets.size());
+    const std::optional<std::vector<ElfW(Shdr)>> sections = ReadSections(file);
+    const ElfW(Shdr)* table = sections ? FindSymbols(*sections) : nullptr;
+    if (table == nullptr) {
+        return found;
+    }
+    std::vector<std::optional<ElfW(Sym)>> chosen(offsets.size());
+    std::vector<ElfW(Sym)> block(kBlock);
+    const std::uint64_t count = table->sh_size / sizeof(ElfW(Sym));
+    for (std::uint64_t first = 0; first < count; first += kBlock) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, count - first));
+        if (!file.Read(table->sh_offset + first * sizeof(ElfW(Sym)), block.data(), size * sizeof(ElfW(Sym)))) {
+            return found;
+        }
+        for (const ElfW(Sym)& symbol : std::span(block).first(size)) {
+            if (!IsPlausibleFunction(symbol, *sections)) {
+                continue;
+            }
+            for (std::size_t index = 0; index < offsets.size(); ++index) {
+                if (offsets[index] >= symbol.st_value && offsets[index] - symbol.st_value < symbol.st_size &&
+                    (!chosen[index] || symbol.st_value > chosen[index]->st_value)) {
+                    chosen[index] = symbol;
+                }
+            }
+        }
+    }
+    const ElfW(Shdr)& names = (*sections)[table->sh_link];
+    for (std::size_t index = 0; index < offsets.size(); ++index) {
+        if (chosen[index]) {
+            found[index] = ReadName(file, names, chosen[index]->st_name);
+        }
+    }
+    return found;
+}
+
+} // namespace Tarvex
