@@ -1,0 +1,61 @@
+// File and line of call-stack frames against addr2line's answer for the same
+// addresses, in a frame of each of the platform library, the factory and a
+// fixture plugin.
+#include "support/Host.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace Tarvex::Testing {
+namespace {
+
+// addr2line's "file:line" for an offset of the module file.
+std::string AddrToLine(const std::string& file, std::uintptr_t offset)
+{
+    std::ostringstream command;
+    command << "addr2line -e '" << file << "' 0x" << std::hex << offset;
+    const std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.str().c_str(), "r"), pclose);
+    std::string output;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof(buffer), pipe.get()) != nullptr) {
+        output += buffer;
+    }
+    return output.substr(0, output.find_first_of(" \n"));
+}
+
+TEST(SourceLineTest, FramesOfThePlatformTheFactoryAndAPluginCarryAddrToLinesFileAndLine)
+{
+    UsePluginFolder(TARVEX_TEST_CAPTURING_PLUGIN_DIR, PluginLoader::LoadMode::Synchronous);
+    const FilterFactoryPtr factory = FilterFactory::Create({}, {}, {});
+    const std::string plugin = std::string(TARVEX_TEST_CAPTURING_PLUGIN_DIR) + "/libFiltersBase.so";
+    void* module = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto captured = reinterpret_cast<const std::string& (*)()>(dlsym(module, "CapturedAtOpening"));
+    ASSERT_NE(captured, nullptr);
+    const std::string stack = captured();
+    dlclose(module);
+
+    const std::string files[] = {plugin, TARVEX_TEST_PLATFORM_LIBRARY, TARVEX_TEST_FACTORY_LIBRARY};
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        // The innermost frame of the module: "#N function at file:line (name+0xoffset)".
+        const std::regex frame("#[0-9]+ .* at ([^ ]+:[0-9]+) \\(" + std::regex_replace(name, std::regex("[.+]"), "\\$&") + "\\+0x([0-9a-f]+)\\)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(stack, match, frame)) << name << " in\n" << stack;
+        // The offset is that of the return address; the call lies just before
+        // it. addr2line puts the compiler's working folder before a file name
+        // that is relative to the source tree.
+        EXPECT_THAT(AddrToLine(file, std::stoull(match[2].str(), nullptr, 16) - 1), testing::EndsWith(match[1].str())) << match[0].str();
+    }
+}
+
+} // namespace
+} // namespace Tarvex::Testing
