@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -45,15 +44,19 @@ TEST(SourceLineTest, FramesOfThePlatformTheFactoryAndAPluginCarryAddrToLinesFile
 
     const std::string files[] = {plugin, TARVEX_TEST_PLATFORM_LIBRARY, TARVEX_TEST_FACTORY_LIBRARY};
     for (const std::string& file : files) {
-        const std::string name = file.substr(file.rfind('/') + 1);
         // The innermost frame of the module: "#N function at file:line (name+0xoffset)".
-        const std::regex frame("#[0-9]+ .* at ([^ ]+:[0-9]+) \\(" + std::regex_replace(name, std::regex("[.+]"), "\\$&") + "\\+0x([0-9a-f]+)\\)");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(stack, match, frame)) << name << " in\n" << stack;
+        const std::string module = " (" + file.substr(file.rfind('/') + 1) + "+0x";
+        const std::size_t place = stack.find(module);
+        ASSERT_NE(place, std::string::npos) << module << " in\n" << stack;
+        const std::string line = stack.substr(stack.rfind('\n', place) + 1, stack.find('\n', place) - stack.rfind('\n', place) - 1);
+        const std::size_t at = line.rfind(" at ");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string source = line.substr(at + 4, line.find(module) - at - 4);
+        const std::uintptr_t offset = std::stoull(line.substr(line.find(module) + module.size()), nullptr, 16);
         // The offset is that of the return address; the call lies just before
         // it. addr2line puts the compiler's working folder before a file name
         // that is relative to the source tree.
-        EXPECT_THAT(AddrToLine(file, std::stoull(match[2].str(), nullptr, 16) - 1), testing::EndsWith(match[1].str())) << match[0].str();
+        EXPECT_THAT(AddrToLine(file, offset - 1), testing::EndsWith(source)) << line;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <Tarvex/Elf/FrameText.h>
 #include <Tarvex/Elf/LineInfo.h>
 #include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/Elf/Sections.h>
 #include <Tarvex/Elf/SymbolTable.h>
 
 #include <link.h>
@@ -87,20 +88,26 @@ bool DescribeModule(const Module& module, const std::vector<std::uintptr_t>& add
     }
     std::vector<SymbolName> functions(calls.size());
     std::vector<SourceLine> lines(calls.size());
+    bool readLines = false;
     const std::optional<ModuleFile> file = ModuleFile::Open(module.file, module.start);
     if (file) {
         std::vector<std::uintptr_t> offsets;
         for (const std::uintptr_t call : calls) {
             offsets.push_back(call - module.bias);
         }
-        functions = FunctionsAt(*file, offsets);
-        lines = SourceLines(*file, {module.file.empty() ? shown : module.file, module.start, module.end}, calls);
+        if (const std::optional<Sections> sections = ReadSections(*file)) {
+            functions = FunctionsAt(*file, *sections, offsets);
+            if (sections->lineTable) {
+                lines = SourceLines(*file, {module.file.empty() ? shown : module.file, module.start, module.end}, calls);
+                readLines = true;
+            }
+        }
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const std::size_t index = module.indices[i];
         texts[index] = FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias});
     }
-    return file.has_value();
+    return readLines;
 }
 
 } // namespace

@@ -4,36 +4,17 @@
 #include <Tarvex/Elf/SymbolTable.h>
 
 #include <elf.h>
-#include <link.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace Tarvex {
 namespace {
 
-// ELF class of this process's modules.
-constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
 // Symbols read at a time.
 constexpr std::size_t kBlock = 4096;
 // Longest name read; a longer one is cut.
 constexpr std::size_t kMaxName = 1024;
-
-// The sections of the file, when its header is one of this process's kind.
-std::optional<std::vector<ElfW(Shdr)>> ReadSections(const ModuleFile& file)
-{
-    ElfW(Ehdr) header;
-    if (!file.Read(0, &header, sizeof(header)) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kNativeClass ||
-        header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0) {
-        return std::nullopt;
-    }
-    std::vector<ElfW(Shdr)> sections(header.e_shnum);
-    if (!file.Read(header.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr)))) {
-        return std::nullopt;
-    }
-    return sections;
-}
 
 // .symtab, else .dynsym, when it links to a string table.
 const ElfW(Shdr)* FindSymbols(const std::vector<ElfW(Shdr)>& sections)
@@ -81,11 +62,11 @@ SymbolName ReadName(const ModuleFile& file, const ElfW(Shdr)& names, ElfW(Word) 
 
 } // namespace
 
-std::vector<SymbolName> FunctionsAt(const ModuleFile& file, std::span<const std::uintptr_t> offsets)
+std::vector<SymbolName> FunctionsAt(const ModuleFile& file, const Sections& all, std::span<const std::uintptr_t> offsets)
 {
     std::vector<SymbolName> found(offsets.size());
-    const std::optional<std::vector<ElfW(Shdr)>> sections = ReadSections(file);
-    const ElfW(Shdr)* table = sections ? FindSymbols(*sections) : nullptr;
+    const std::vector<ElfW(Shdr)>& sections = all.headers;
+    const ElfW(Shdr)* table = FindSymbols(sections);
     if (table == nullptr) {
         return found;
     }
@@ -98,7 +79,7 @@ std::vector<SymbolName> FunctionsAt(const ModuleFile& file, std::span<const std:
             return found;
         }
         for (const ElfW(Sym)& symbol : std::span(block).first(size)) {
-            if (!IsPlausibleFunction(symbol, *sections)) {
+            if (!IsPlausibleFunction(symbol, sections)) {
                 continue;
             }
             for (std::size_t index = 0; index < offsets.size(); ++index) {
@@ -109,7 +90,7 @@ std::vector<SymbolName> FunctionsAt(const ModuleFile& file, std::span<const std:
             }
         }
     }
-    const ElfW(Shdr)& names = (*sections)[table->sh_link];
+    const ElfW(Shdr)& names = (sections)[table->sh_link];
     for (std::size_t index = 0; index < offsets.size(); ++index) {
         if (chosen[index]) {
             found[index] = ReadName(file, names, chosen[index]->st_name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/Elf/Sections.h>
 
 #include <cstdint>
 #include <span>
@@ -21,6 +22,6 @@ struct SymbolName {
 // For each offset from the module's load address, the name of the function
 // whose code holds it. Symbols whose string table is no string table, or whose
 // code does not lie in an executable section, name nothing.
-std::vector<SymbolName> FunctionsAt(const ModuleFile& file, std::span<const std::uintptr_t> offsets);
+std::vector<SymbolName> FunctionsAt(const ModuleFile& file, const Sections& sections, std::span<const std::uintptr_t> offsets);
 
 } // namespace Tarvex
