@@ -114,16 +114,20 @@ TEST_P(CraftedSymbolsTest, NamesFramesWithPrintableBoundedText)
 INSTANTIATE_TEST_SUITE_P(Modules, CraftedSymbolsTest, testing::ValuesIn(kCrafted), [](const auto& info) { return std::string(info.param.name); });
 
 // A capture while other threads open and close modules without pause, through
-// a module whose symbol table takes milliseconds to read: a module unloaded
-// during the capture makes its texts doubtful, yet the capture ends after a
-// bounded number of tries instead of waiting for a quiet moment.
+// a hundred frames of a module whose symbol table takes milliseconds to read:
+// a module unloaded during the capture makes what was described doubtful for
+// later captures, yet the capture ends instead of waiting for a quiet moment.
 TEST(CraftedSymbolsTest, CaptureEndsWhileOtherThreadsKeepUnloadingModules)
 {
     const TempFolder folder("tarvex-crafted-symbols");
     ElfImage image(TARVEX_TEST_LATE_MODULE);
-    image.GrowSymbolTable(2'000'000);
+    image.GrowSymbolTable(500'000);
     const std::filesystem::path file = folder.Path() / "libLargeSymbolTable.so";
     image.Write(file);
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto captureUnder = reinterpret_cast<void (*)(int, std::string&)>(dlsym(module, "CaptureInLateModuleUnder"));
+    ASSERT_NE(captureUnder, nullptr);
 
     constexpr int kOpeners = 3;
     std::atomic<int> unloading{0};
@@ -147,11 +151,13 @@ TEST(CraftedSymbolsTest, CaptureEndsWhileOtherThreadsKeepUnloadingModules)
     while (unloading < kOpeners) {
         std::this_thread::yield();
     }
-    const std::string stack = CaptureInModule(file.c_str()).stack;
+    std::string stack;
+    captureUnder(100, stack);
     captured = true;
     for (std::thread& opener : openers) {
         opener.join();
     }
+    dlclose(module);
     EXPECT_FALSE(gaveUp) << "the capture ended only once the other threads stopped unloading";
     EXPECT_THAT(stack, HasSubstr(kHidden));
 }
