@@ -37,7 +37,7 @@ TEST(SourceLineTest, FramesOfThePlatformTheFactoryAndAPluginCarryAddrToLinesFile
     const std::string plugin = std::string(TARVEX_TEST_CAPTURING_PLUGIN_DIR) + "/libFiltersBase.so";
     void* module = dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module, nullptr) << dlerror();
-    const auto captured = reinterpret_cast<const std::string& (*)()>(dlsym(module, "CapturedAtOpening"));
+    const auto captured = reinterpret_cast<const char* (*)()>(dlsym(module, "CapturedAtOpening"));
     ASSERT_NE(captured, nullptr);
     const std::string stack = captured();
     dlclose(module);
