@@ -4,6 +4,7 @@
 // debug information (that would also load the debuginfod client).
 #include <Tarvex/Elf/LineInfo.h>
 
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 
 #include <memory>
@@ -32,6 +33,29 @@ int NoDebugInfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, cons
 
 const Dwfl_Callbacks kCallbacks{FindElf, NoDebugInfo, nullptr, nullptr};
 
+// The line table row of the address: through the table of address ranges, or
+// in a build without one (clang emits none) through the unit whose ranges
+// hold the address.
+Dwarf_Line* LineAt(Dwfl_Module* module, Dwarf_Addr address)
+{
+    Dwarf_Addr bias = 0;
+    if (Dwfl_Line* line = dwfl_module_getsrc(module, address)) {
+        return dwfl_dwarf_line(line, &bias);
+    }
+    Dwarf* dwarf = dwfl_module_getdwarf(module, &bias);
+    Dwarf_Off offset = 0;
+    Dwarf_Off next = 0;
+    std::size_t headerSize = 0;
+    while (dwarf != nullptr && dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+        Dwarf_Die unit;
+        if (dwarf_offdie(dwarf, offset + headerSize, &unit) != nullptr && dwarf_haspc(&unit, address - bias) > 0) {
+            return dwarf_getsrc_die(&unit, address - bias);
+        }
+        offset = next;
+    }
+    return nullptr;
+}
+
 std::mutex& LibdwMutex()
 {
     // Never destroyed, as captures may still run while the process exits.
@@ -58,9 +82,9 @@ std::vector<SourceLine> SourceLines(const ModuleFile& file, const ModuleRange& m
     if (reported != nullptr && dwfl_module_info(reported, &userdata, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != nullptr) {
         *userdata = &handed;
         for (std::size_t index = 0; index < addresses.size(); ++index) {
-            Dwfl_Line* found = dwfl_module_getsrc(reported, addresses[index]);
+            Dwarf_Line* found = LineAt(reported, addresses[index]);
             int line = 0;
-            const char* source = found != nullptr ? dwfl_lineinfo(found, nullptr, &line, nullptr, nullptr, nullptr) : nullptr;
+            const char* source = found != nullptr && dwarf_lineno(found, &line) == 0 ? dwarf_linesrc(found, nullptr, nullptr) : nullptr;
             if (source != nullptr) {
                 lines[index] = {source, line};
             }
