@@ -15,11 +15,17 @@ void AddCreationRows(std::vector<Row>& rows, std::vector<Row>& later);
 // Failed lookups: cost, first failure in a process, memory.
 void AddFailureRows(std::vector<Row>& rows);
 
+// Call stacks of raises through modules not seen before, and while modules unload.
+void AddCallStackRows(std::vector<Row>& rows);
+
 // Factory creation: synchronous against dlopen, asynchronous against synchronous.
 void AddLoadRows(std::vector<Row>& rows);
 
 // The child runs of the failure figures; prints their numbers.
 void RunFailureChild(const std::string& mode);
+
+// The child runs of the call-stack figures; false when the mode is none of theirs.
+bool RunCallStackChild(const std::string& mode);
 
 #if defined(TARVEX_BENCH_GSTREAMER)
 // Nanoseconds per gst_element_factory_make("identity") and unref.

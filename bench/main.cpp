@@ -14,13 +14,16 @@ int main(int argc, char** argv)
     google::InitGoogleLogging(argv[0]);
     using namespace Tarvex::Bench;
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
-        RunFailureChild(argv[2]);
+        if (!RunCallStackChild(argv[2])) {
+            RunFailureChild(argv[2]);
+        }
         return 0;
     }
     std::vector<Row> rows;
     std::vector<Row> later;
     AddCreationRows(rows, later);
     AddFailureRows(rows);
+    AddCallStackRows(rows);
     AddLoadRows(rows);
     rows.insert(rows.end(), later.begin(), later.end());
     PrintTable(rows);

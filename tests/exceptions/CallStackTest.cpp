@@ -1,5 +1,6 @@
 // GetCallStack: frames in order with their names, hidden functions, other
 // threads and modules opened later.
+#include "exceptions/ModuleCapture.h"
 #include "support/Rendezvous.h"
 
 #include <Tarvex/Exception.h>
@@ -15,11 +16,8 @@
 #include <string>
 #include <thread>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace Tarvex::Testing {
@@ -87,65 +85,6 @@ TEST(CallStackTest, EachThreadSeesOnlyItsOwnFrames)
     }
 }
 
-// The stack captured by the module's exported CaptureInLateModule, which calls
-// a hidden function that captures, and the module's load address. The module
-// is opened here and, when close is set, closed again.
-struct ModuleCapture {
-    std::string stack;
-    void* base = nullptr;
-};
-
-using Capture = void (*)(std::string&);
-
-#if defined(_WIN32)
-bool IsOpen(const char* file)
-{
-    return GetModuleHandleW(std::filesystem::path(file).make_preferred().c_str()) != nullptr;
-}
-
-ModuleCapture CaptureInModule(const char* file, bool close = false)
-{
-    const HMODULE module = LoadLibraryW(std::filesystem::path(file).make_preferred().c_str());
-    const auto capture = module ? reinterpret_cast<Capture>(reinterpret_cast<void*>(GetProcAddress(module, "CaptureInLateModule"))) : nullptr;
-    if (capture == nullptr) {
-        ADD_FAILURE() << "cannot open " << file << " or find its CaptureInLateModule: " << GetLastError();
-        return {};
-    }
-    ModuleCapture result{{}, module};
-    capture(result.stack);
-    if (close) {
-        FreeLibrary(module);
-    }
-    return result;
-}
-#else
-bool IsOpen(const char* file)
-{
-    return dlopen(file, RTLD_NOW | RTLD_NOLOAD) != nullptr;
-}
-
-ModuleCapture CaptureInModule(const char* file, bool close = false)
-{
-    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        ADD_FAILURE() << dlerror();
-        return {};
-    }
-    const auto capture = reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"));
-    Dl_info info{};
-    if (capture == nullptr || dladdr(reinterpret_cast<void*>(capture), &info) == 0) {
-        ADD_FAILURE() << dlerror();
-        return {};
-    }
-    ModuleCapture result{{}, info.dli_fbase};
-    capture(result.stack);
-    if (close) {
-        dlclose(module);
-    }
-    return result;
-}
-#endif
-
 TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 {
     ASSERT_FALSE(IsOpen(TARVEX_TEST_LATE_MODULE)) << "the module must not be open yet";
@@ -153,6 +92,23 @@ TEST(CallStackTest, NamesFramesOfAModuleOpenedAfterAnEarlierCapture)
 
     EXPECT_THAT(CaptureInModule(TARVEX_TEST_LATE_MODULE).stack, HasSubstr("CaptureInLateModuleHiddenFunction"));
 }
+
+#if defined(TARVEX_TEST_ADJACENT_FUNCTIONS)
+extern "C" void TarvexTestEndsWithCall();
+
+// The frame of a call that is its function's last instruction names that
+// function, not the one whose first byte its return address is.
+TEST(CallStackTest, NamesTheFunctionThatEndsWithTheCall)
+{
+    try {
+        TarvexTestEndsWithCall();
+        FAIL() << "nothing was thrown";
+    } catch (const std::string& stack) {
+        EXPECT_THAT(stack, HasSubstr("#1 TarvexTestEndsWithCall "));
+        EXPECT_THAT(stack, Not(HasSubstr("TarvexTestFollowsTheCall")));
+    }
+}
+#endif
 
 // Without a symbol table only exported functions have names: the hidden one must stay
 // unnamed rather than take the name of the exported function before it.
@@ -188,9 +144,8 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
 // is opened through a copy whose path has such a length.)
 TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tarvex-callstack-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::string file = (folder / "OpenedAndClosed").string();
+    const TempFolder folder("tarvex-callstack-test");
+    std::string file = (folder.Path() / "OpenedAndClosed").string();
     file.append((8 - (file.size() + 3) % 8) % 8, 'x').append(".so");
     std::filesystem::copy_file(TARVEX_TEST_STRIPPED_MODULE, file, std::filesystem::copy_options::overwrite_existing);
 
@@ -209,7 +164,6 @@ TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
         EXPECT_THAT(stack, HasSubstr("CaptureInInternalFunction"));
     } while (!done);
     opener.join();
-    std::filesystem::remove_all(folder);
 }
 #endif
 

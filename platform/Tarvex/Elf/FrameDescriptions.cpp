@@ -1,0 +1,132 @@
+// FrameDescriptions: groups the addresses by module, then describes each
+// module's addresses from its checked file: names from its symbol tables,
+// lines through libdw.
+#include <Tarvex/Elf/FrameDescriptions.h>
+
+#include <Tarvex/Elf/FrameText.h>
+#include <Tarvex/Elf/LineInfo.h>
+#include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/Elf/Sections.h>
+#include <Tarvex/Elf/SymbolTable.h>
+
+#include <link.h>
+#include <malloc.h>
+
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace Tarvex {
+namespace {
+
+// A module open in the process and the addresses asked about that lie in it.
+struct Module {
+    std::string file;
+    std::uintptr_t bias = 0;
+    std::uintptr_t start = std::numeric_limits<std::uintptr_t>::max(); // first loadable segment's first page
+    std::uintptr_t end = 0;
+    std::vector<std::size_t> indices;
+};
+
+// Groups the addresses by the module whose loadable segments hold their calls.
+std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
+{
+    struct Search {
+        const std::vector<std::uintptr_t>& addresses;
+        std::vector<bool> placed;
+        std::vector<Module> modules;
+    } search{addresses, std::vector<bool>(addresses.size()), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& search = *static_cast<Search*>(data);
+            Module module{{}, info->dlpi_addr, std::numeric_limits<std::uintptr_t>::max(), 0, {}};
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) {
+                    continue;
+                }
+                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                module.start = std::min(module.start, info->dlpi_addr + (segment.p_vaddr & ~(segment.p_align - 1)));
+                module.end = std::max(module.end, start + segment.p_memsz);
+                for (std::size_t index = 0; index < search.addresses.size(); ++index) {
+                    const std::uintptr_t call = search.addresses[index] - 1;
+                    if (!search.placed[index] && call >= start && call - start < segment.p_memsz) {
+                        search.placed[index] = true;
+                        module.indices.push_back(index);
+                    }
+                }
+            }
+            if (!module.indices.empty()) {
+                // Only the names of modules the stack runs in are read: a module
+                // that another thread is opening right now holds none of its
+                // calls, and its name is still being written.
+                module.file = info->dlpi_name != nullptr ? info->dlpi_name : "";
+                search.modules.push_back(std::move(module));
+            }
+            return 0;
+        },
+        &search);
+    return std::move(search.modules);
+}
+
+// The module's file name; the main program appears without a name.
+std::string ShownName(const std::string& file)
+{
+    std::error_code error;
+    const std::filesystem::path path = file.empty() ? std::filesystem::read_symlink("/proc/self/exe", error) : std::filesystem::path(file);
+    return path.filename().string();
+}
+
+// Describes the addresses of one module, reading its file once. Returns
+// whether libdw read it.
+bool DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts)
+{
+    const std::string shown = ShownName(module.file);
+    std::vector<std::uintptr_t> calls;
+    for (const std::size_t index : module.indices) {
+        calls.push_back(addresses[index] - 1);
+    }
+    std::vector<SymbolName> functions(calls.size());
+    std::vector<SourceLine> lines(calls.size());
+    bool readLines = false;
+    const std::optional<ModuleFile> file = ModuleFile::Open(module.file, module.start);
+    if (file) {
+        std::vector<std::uintptr_t> offsets;
+        for (const std::uintptr_t call : calls) {
+            offsets.push_back(call - module.bias);
+        }
+        if (const std::optional<Sections> sections = ReadSections(*file)) {
+            functions = FunctionsAt(*file, *sections, offsets);
+            if (sections->lineTable) {
+                lines = SourceLines(*file, {module.file.empty() ? shown : module.file, module.start, module.end}, calls);
+                readLines = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::size_t index = module.indices[i];
+        texts[index] = FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias});
+    }
+    return readLines;
+}
+
+} // namespace
+
+std::vector<std::string> DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses)
+{
+    std::vector<std::string> texts(addresses.size());
+    for (std::size_t index = 0; index < addresses.size(); ++index) {
+        texts[index] = FrameText({{}, {}, 0, {}, addresses[index]});
+    }
+    bool readDebugInfo = false;
+    for (const Module& module : FindModules(addresses)) {
+        readDebugInfo = DescribeModule(module, addresses, texts) || readDebugInfo;
+    }
+    // libdw's reading leaves freed memory that malloc would otherwise keep.
+    if (readDebugInfo) {
+        malloc_trim(0);
+    }
+    return texts;
+}
+
+} // namespace Tarvex

@@ -1,0 +1,22 @@
+// Sections: the section headers of a module file of this process's ELF class,
+// read with bounded preads, and whether the file carries a line table.
+#pragma once
+
+#include <Tarvex/Elf/ModuleFile.h>
+
+#include <link.h>
+
+#include <optional>
+#include <vector>
+
+namespace Tarvex {
+
+struct Sections {
+    std::vector<ElfW(Shdr)> headers;
+    bool lineTable = false; // a .debug_line section, which libdw reads file and line from
+};
+
+// Empty when the file is no ELF file of this process's class or is cut short.
+std::optional<Sections> ReadSections(const ModuleFile& file);
+
+} // namespace Tarvex
