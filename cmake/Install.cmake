@@ -38,8 +38,9 @@ install(FILES "${CMAKE_BINARY_DIR}/include/Tarvex/PlatformExport.h" "${CMAKE_BIN
 set(_module_headers "${CMAKE_INSTALL_INCLUDEDIR}/Tarvex/FilterFactory/Proc/Filters")
 install(FILES src/Proc/Filters/Exceptions/AttachCallStack.h src/Proc/Filters/Exceptions/Exceptions.h src/Proc/Filters/Exceptions/Raise.h
   DESTINATION "${_module_headers}/Exceptions")
-install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters/FilterFactory/AppendOnlyList.h
-  src/Proc/Filters/FilterFactory/ClassIdRegistry.h src/Proc/Filters/FilterFactory/CreatorList.h src/Proc/Filters/FilterFactory/FilterFactory.h
+install(FILES src/Proc/Filters/FilterFactory/AlgorithmFactory.h src/Proc/Filters/FilterFactory/ClassIdRegistry.h
+  src/Proc/Filters/FilterFactory/CreatorList.h src/Proc/Filters/FilterFactory/FilterFactory.h src/Proc/Filters/FilterFactory/Lookup.h
+  src/Proc/Filters/FilterFactory/OrderedList.h
   DESTINATION "${_module_headers}/FilterFactory")
 
 install(EXPORT TarvexFilterFactoryTargets NAMESPACE Tarvex:: DESTINATION "${TARVEX_CMAKE_DIR}")

@@ -1,8 +1,8 @@
-// Class-id registries: one type per media kind, lookup by class id then by
-// implementation name.
+// ClassIdRegistry: lookup by exact class id, then by implementation name
+// within its entries in load order; its index growing; and readers racing
+// with registrations.
 #include "registries/MissDescription.h"
 
-#include "Proc/Filters/FilterFactory/ClassIdRegistry.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include <Tarvex/Proc/IFilterFactory.h>
@@ -10,25 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
-#include <type_traits>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
-
-// Each media kind has a registry type of its own, so a registration for one
-// kind cannot land in the registry of another.
-static_assert(!std::is_same_v<ClassIdRegistry<FilterAudioExCreator>, ClassIdRegistry<FilterVideoExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterAudioExCreator>, ClassIdRegistry<FilterSubtitleExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterAudioExCreator>, ClassIdRegistry<FilterRawExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterVideoExCreator>, ClassIdRegistry<FilterSubtitleExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterVideoExCreator>, ClassIdRegistry<FilterRawExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterSubtitleExCreator>, ClassIdRegistry<FilterRawExCreator>>);
 
 // An audio creator that records its tag when called.
 FilterAudioExCreator Tagged(int tag, int& calledTag)
@@ -53,38 +50,49 @@ class ClassIdLookupTest : public testing::TestWithParam<ClassIdCase> {
 protected:
     ClassIdLookupTest()
     {
-        m_registry["Tarvex.Echo"] = {{"one", Tagged(1, m_calledTag)}, {"two", Tagged(2, m_calledTag)}};
-        m_registry["tarvex.echo"] = {{"one", Tagged(3, m_calledTag)}};
-        m_registry[""] = {{"one", Tagged(4, m_calledTag)}};
+        // Registered out of load order: position 1 before position 0.
+        Insert(1, "Tarvex.Echo", "two", 5);
+        Insert(0, "Tarvex.Other", "one", 6);
+        Insert(0, "Tarvex.Echo", "one", 1);
+        Insert(0, "tarvex.echo", "one", 3);
+        Insert(0, "Tarvex.Echo", "two", 2);
+        Insert(0, "", "one", 4);
+    }
+
+    void Insert(std::uint32_t position, const std::string& classId, const std::string& implName, int tag)
+    {
+        m_registry.Insert(LoadOrder{position, m_sequence++}, classId, implName, Tagged(tag, m_calledTag));
     }
 
     ClassIdRegistry<FilterAudioExCreator> m_registry;
+    std::uint64_t m_sequence = 0;
     int m_calledTag = 0;
 };
 
-// The lookup of a class-id creation: exact key, then Get on its list.
-TEST_P(ClassIdLookupTest, FindsTheListByExactKeyThenTheEntryByName)
+// The lookup of a class-id creation: exact key, then Get on its entries.
+TEST_P(ClassIdLookupTest, FindsTheEntriesByExactKeyThenTheEntryByName)
 {
     const ClassIdCase& c = GetParam();
-    const auto list = m_registry.find(c.classId);
-    if (!c.hasList) {
-        EXPECT_EQ(list, m_registry.end());
+    const LiveCreatorList<FilterAudioExCreator>* entries = m_registry.Find(c.classId);
+    ASSERT_EQ(entries != nullptr, c.hasList);
+    if (!entries) {
         return;
     }
-    ASSERT_NE(list, m_registry.end());
     if (c.tag) {
-        Get(list->second, c.classId, c.implName)(SettingsFilterAudioVolume(), {}, {}, {}, {});
+        Get(*entries, c.classId, c.implName)(SettingsFilterAudioVolume(), {}, {}, {}, {});
         EXPECT_EQ(m_calledTag, *c.tag);
     } else {
-        EXPECT_EQ(MissDescription(list->second, c.classId, c.implName), c.implName + " for " + c.classId + " was not registered");
+        EXPECT_EQ(MissDescription(*entries, c.classId, c.implName), c.implName + " for " + c.classId + " was not registered");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClassIdLookupTest,
-                         testing::Values(ClassIdCase{"ByName", "Tarvex.Echo", "two", true, 2},
-                                         ClassIdCase{"Default", "Tarvex.Echo", ImplNames::DEFAULT, true, 1},
+                         testing::Values(ClassIdCase{"ByName", "Tarvex.Echo", "one", true, 1},
+                                         ClassIdCase{"DefaultIsTheEarliestOfTheClassId", "Tarvex.Echo", ImplNames::DEFAULT, true, 1},
+                                         ClassIdCase{"EarliestOfTwoWithOneName", "Tarvex.Echo", "two", true, 2},
                                          ClassIdCase{"OtherCaseIsOtherKey", "tarvex.echo", "one", true, 3},
                                          ClassIdCase{"EmptyId", "", "one", true, 4},
+                                         ClassIdCase{"NameOnlyUnderAnotherClassId", "tarvex.echo", "two", true, {}},
                                          ClassIdCase{"UnknownName", "Tarvex.Echo", "three", true, {}},
                                          ClassIdCase{"UpperCase", "TARVEX.ECHO", "one", false, {}},
                                          ClassIdCase{"TrailingBlank", "Tarvex.Echo ", "one", false, {}},
@@ -96,10 +104,138 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClassIdLookupTest,
 TEST(ClassIdRegistryTest, EmptyCreatorIsFoundAndFailsWhenCalled)
 {
     ClassIdRegistry<FilterAudioExCreator> registry;
-    registry["Tarvex.Echo"] = {{"empty", FilterAudioExCreator()}};
-    const FilterAudioExCreator creator = Get(registry.at("Tarvex.Echo"), "Tarvex.Echo", "empty");
+    registry.Insert(LoadOrder{}, "Tarvex.Echo", "empty", FilterAudioExCreator());
+    const FilterAudioExCreator creator = Get(*registry.Find("Tarvex.Echo"), "Tarvex.Echo", "empty");
     EXPECT_FALSE(creator);
     EXPECT_THROW(creator(SettingsFilterAudioVolume(), {}, {}, {}, {}), std::bad_function_call);
+}
+
+std::string ClassId(int writer, int index) { return "Tarvex.Settings" + std::to_string(writer) + "." + std::to_string(index); }
+
+using Entries = std::vector<std::pair<std::string, int>>;
+
+// What Find gives for classId, as a vector; empty when it is not found.
+Entries Found(const ClassIdRegistry<int>& registry, const std::string& classId)
+{
+    Entries found;
+    if (const LiveCreatorList<int>* entries = registry.Find(classId)) {
+        for (const auto& entry : *entries) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+// Thousands of class ids, registered while the index grows many times over,
+// each keep their own entries in order; names that are not registered stay
+// unknown.
+TEST(ClassIdRegistryTest, EveryClassIdKeepsItsEntriesAsTheIndexGrows)
+{
+    constexpr int kClassIds = 5000;
+    ClassIdRegistry<int> registry;
+    std::uint64_t sequence = 0;
+    for (int index = 0; index < kClassIds; ++index) {
+        registry.Insert(LoadOrder{0, sequence++}, ClassId(0, index), "first", index);
+        if (index % 2 == 1) {
+            registry.Insert(LoadOrder{0, sequence++}, ClassId(0, index / 2), "second", -index);
+        }
+    }
+    for (int index = 0; index < kClassIds; ++index) {
+        Entries expected{{"first", index}};
+        if (2 * index + 1 < kClassIds) {
+            expected.emplace_back("second", -(2 * index + 1));
+        }
+        ASSERT_EQ(Found(registry, ClassId(0, index)), expected) << index;
+        ASSERT_EQ(Found(registry, ClassId(1, index)), Entries()) << index;
+    }
+    EXPECT_EQ(Found(registry, ClassId(0, kClassIds)), Entries());
+}
+
+// Two writers, serialised by a mutex as the factory serialises registrations,
+// register new class ids while readers look them up. A reader finds every
+// class id whose registration completed before its lookup, with all of its
+// entries, and sees one still in progress either not at all or with a
+// complete first entry. Under ThreadSanitizer a torn publication of a node
+// or of an index shows as a race.
+TEST(ClassIdRegistryTest, ReadersFindEveryCompletedRegistrationWhileNewClassIdsArrive)
+{
+    constexpr int kWriters = 2;
+    constexpr int kClassIdsPerWriter = 3000;
+    constexpr int kReaders = 3;
+    ClassIdRegistry<int> registry;
+    std::mutex registryMutex;
+    std::uint64_t sequence = 0; // guarded by registryMutex
+    std::array<std::atomic<int>, kWriters> completed{}; // class ids of each writer fully registered
+    const auto tag = [](int writer, int index) { return writer * kClassIdsPerWriter + index; };
+
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int index = 0; index < kClassIdsPerWriter; ++index) {
+                for (const char* implName : {"first", "second"}) {
+                    const std::lock_guard lock(registryMutex);
+                    registry.Insert(LoadOrder{static_cast<std::uint32_t>(writer), sequence++}, ClassId(writer, index), implName, tag(writer, index));
+                }
+                completed[writer].store(index + 1, std::memory_order_release);
+            }
+        });
+    }
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < kReaders; ++reader) {
+        readers.emplace_back([&, reader] {
+            std::minstd_rand random(reader + 1);
+            for (bool finished = false; !finished;) {
+                finished = true;
+                for (int writer = 0; writer < kWriters; ++writer) {
+                    const int done = completed[writer].load(std::memory_order_acquire);
+                    finished = finished && done == kClassIdsPerWriter;
+                    for (const int index : {done - 1, done > 0 ? static_cast<int>(random() % done) : -1}) {
+                        if (index < 0) {
+                            continue;
+                        }
+                        const Entries expected{{"first", tag(writer, index)}, {"second", tag(writer, index)}};
+                        ASSERT_EQ(Found(registry, ClassId(writer, index)), expected);
+                    }
+                    const Entries pending = Found(registry, ClassId(writer, done));
+                    if (!pending.empty()) {
+                        ASSERT_EQ(pending.front(), Entries::value_type("first", tag(writer, done)));
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : writers) {
+        thread.join();
+    }
+    for (std::thread& thread : readers) {
+        thread.join();
+    }
+}
+
+// A creation racing with the first registration of its class id either fails
+// because the class id is not registered yet or gets the creator: it never
+// sees the class id without its entry, which would raise the
+// implementation-name miss.
+TEST(ClassIdRegistryTest, ACreationRacingWithAClassIdsFirstRegistrationNeverMissesTheName)
+{
+    constexpr int kClassIds = 2000;
+    ClassIdRegistry<int> registry;
+    std::atomic<int> registered{0};
+    std::thread writer([&] {
+        for (int index = 0; index < kClassIds; ++index) {
+            registry.Insert(LoadOrder{0, static_cast<std::uint64_t>(index)}, ClassId(0, index), "first", index);
+            registered.store(index + 1, std::memory_order_release);
+        }
+    });
+    for (int next = 0; next < kClassIds;) {
+        next = registered.load(std::memory_order_acquire);
+        try {
+            EXPECT_EQ(Details::FindOrRaise(registry, ClassId(0, next), "first", BOOST_CURRENT_LOCATION), next);
+        } catch (const AlgorithmException& error) {
+            EXPECT_EQ(*boost::get_error_info<ErrorDescription>(error), "No filters registred with classId '" + ClassId(0, next) + "'");
+        }
+    }
+    writer.join();
 }
 
 } // namespace

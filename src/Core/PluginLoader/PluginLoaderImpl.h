@@ -1,11 +1,13 @@
 #pragma once
 
 // Loading of plugin modules: one module (LoadPlugin), a batch on the calling
-// thread (Load) or one task per module (AsyncLoad), and the loader's
-// LoadPlugins. Every log line is written from this file.
+// thread (Load) or one task per module (AsyncLoad); the loader's LoadPlugins
+// follows in PluginLoaderBatch.h. Every log line is written from this file.
 
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/Join.h"
+#include "Core/PluginLoader/LoadPosition.h"
+#include "Core/PluginLoader/ModuleFile.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
 
@@ -16,7 +18,6 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
-#include <algorithm>
 #include <future>
 #include <mutex>
 #include <typeinfo>
@@ -28,37 +29,16 @@ namespace Tarvex::Core::Details {
 using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
+using Generations = std::unordered_map<std::string, std::uint64_t>;
 
-// The module file of a name: in the plugin folder, else in the default folder.
-inline ioPath ModuleFile(const ioPath& pluginDir, const std::string& name)
-{
-    const ioPath folder = pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir;
-    return folder / GetPlatformModuleName(ioPath(name));
-}
-
-// The entry points of the two factories.
-inline const std::vector<std::string> FACTORY_ENTRY_POINTS = {"FilterRegistrator", "AlgorithmRegistrator"};
-
-// True when the module opens, lacks the entry point and exports another
-// factory's: a module for that factory only. Anything else, a failure to open
-// included, is false and left to the load to report. Never throws.
-inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& name, const std::string& entryPoint) noexcept
-{
-    try {
-        DyLib library;
-        if (!library.Open(ModuleFile(pluginDir, name))) {
-            return false;
-        }
-        const bool other = !library.GetProc(entryPoint) && std::any_of(FACTORY_ENTRY_POINTS.begin(), FACTORY_ENTRY_POINTS.end(), [&](const std::string& point) {
-            return point != entryPoint && library.GetProc(point);
-        });
-        // Stays loaded, as every module that opened does.
-        library.Detach();
-        return other;
-    } catch (...) {
-        return false;
+// Starts a load task on a thread of its own.
+struct StartWithAsync {
+    template <class Task>
+    std::future<PluginInfo> operator()(Task&& task) const
+    {
+        return std::async(std::launch::async, std::forward<Task>(task));
     }
-}
+};
 
 // Address of the entry point in the module file, or null. A library that
 // opened stays loaded, even without the entry point. Throws for a module that
@@ -80,6 +60,17 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint)
     library.Detach();
     CheckInterfaceVersion(version);
     return address;
+}
+
+// True, with one INFO line, when an extra module is meant for another factory
+// only (IsOtherFactorysModule) and so skipped by this one.
+inline bool SkippedAsOtherFactorys(const ioPath& pluginDir, const std::string& name, const std::string& entryPoint)
+{
+    if (!IsOtherFactorysModule(pluginDir, name, entryPoint)) {
+        return false;
+    }
+    TARVEX_LOG_INFO << name << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
+    return true;
 }
 
 // Loads one module and calls its entry point with the registrator. Never
@@ -125,28 +116,38 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 }
 
 // Loads the modules one after the other on the calling thread and records each
-// outcome as soon as it is known. The mutex guards only the map updates.
+// outcome as soon as it is known, as the newest load of its name. The mutex
+// guards only the map updates.
 template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-          LoadedPlugins& loadedPlugins, std::mutex& mutex)
+          LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
+        ++generations[name];
         loadedPlugins[name] = info;
     }
 }
 
 // Starts one task per module and returns. Each name is Pending until the
-// loader collects its future. Each task holds keepAlive until its LoadPlugin
-// returned, and has its own copy of the callback.
-template <class T>
+// loader collects its future, and its load is the newest of the name. A task
+// runs the entry point at its module's position in the list
+// (ScopedLoadPosition), holds keepAlive until its LoadPlugin returned, and
+// has its own copy of the callback. A task for an extra module (from
+// firstExtra on) first tells whether the module is meant for another factory
+// only, and then skips it with an INFO line and the outcome Pending. A task
+// that cannot be started is LoadFailed, and the other names go on.
+template <class T, class StartTask = StartWithAsync>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
+               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive,
+               Generations& generations, std::size_t firstExtra, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
-    for (const std::string& name : plugins) {
+    for (std::size_t position = 0; position < plugins.size(); ++position) {
+        const std::string& name = plugins[position];
+        const bool extra = position >= firstExtra;
         // A future replaced here is released after the mutex: releasing it
         // waits for its load, whose callback may ask the loader.
         std::future<PluginInfo> replaced;
@@ -154,68 +155,30 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
         // The task's callable lives as long as its future; the reference moves
         // out of it into the call, so it is dropped as soon as the load has
         // returned. The init-capture makes the captured pointer non-const.
-        auto task = [name, entryPoint, pluginDir, callback, registrator, keepAlive = keepAlive]() mutable {
+        auto task = [name, entryPoint, pluginDir, callback, registrator, keepAlive = keepAlive, position, extra]() mutable {
             const boost::intrusive_ptr<const IRefCountable> held = std::move(keepAlive);
+            if (extra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
+                return PluginInfo{PluginState::Pending, {}};
+            }
+            const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
             return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         };
-        replaced = std::exchange(pendingLoads[name], std::async(std::launch::async, std::move(task)));
-        loadedPlugins[name] = PluginInfo{};
+        ++generations[name];
+        try {
+            replaced = std::exchange(pendingLoads[name], start(std::move(task)));
+            loadedPlugins[name] = PluginInfo{};
+        } catch (const std::exception& error) {
+            std::string text = std::string("could not start a loading task: ") + error.what();
+            LOG(ERROR) << text;
+            if (const auto found = pendingLoads.find(name); found != pendingLoads.end()) {
+                replaced = std::move(found->second);
+                pendingLoads.erase(found);
+            }
+            loadedPlugins[name] = PluginInfo{PluginState::LoadFailed, std::move(text)};
+        }
     }
 }
 
 } // namespace Tarvex::Core::Details
 
-namespace Tarvex::Core {
-
-template <class T>
-void PluginLoader::LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
-                               boost::intrusive_ptr<const IRefCountable> keepAlive)
-{
-    const std::vector<std::string> enabled = ExcludeDisabled(plugins);
-
-    // The batch works on a copy of the configuration, so that the host may
-    // change it while loads run.
-    ioPath dir;
-    LoadMode mode = LoadMode::Synchronous;
-    LoadCallback callback;
-    {
-        const std::lock_guard lock(loaderMutex);
-        dir = pluginDir;
-        mode = static_cast<LoadMode>(loadMode);
-        callback = loadCallback;
-        for (const std::string& name : enabled) {
-            m_attempts[name] = Attempt{dir, entryPoint};
-        }
-    }
-
-    // Every value but Asynchronous loads on the calling thread.
-    if (mode != LoadMode::Asynchronous) {
-        Details::Load<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, loaderMutex);
-    } else {
-        Details::AsyncLoad<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive);
-    }
-}
-
-template <class T>
-void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
-                                       boost::intrusive_ptr<const IRefCountable> keepAlive)
-{
-    ioPath dir;
-    {
-        const std::lock_guard lock(loaderMutex);
-        dir = pluginDir;
-    }
-    // An extra module is opened here, on the calling thread, to see whether it
-    // is meant for this factory; a disabled one is never opened.
-    std::vector<std::string> batch = plugins;
-    for (const std::string& name : ExcludeDisabled(GetExtraPlugins())) {
-        if (Details::IsOtherFactorysModule(dir, name, entryPoint)) {
-            TARVEX_LOG_INFO << name << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
-        } else {
-            batch.push_back(name);
-        }
-    }
-    LoadPlugins<T>(batch, entryPoint, registrator, std::move(keepAlive));
-}
-
-} // namespace Tarvex::Core
+#include "Core/PluginLoader/PluginLoaderBatch.h"

@@ -1,21 +1,41 @@
 #pragma once
 
-// AppendOnlyList: a list that one writer at a time appends to while any number
-// of readers walk it without a lock.
+// OrderedList: a list kept in load order that one writer at a time inserts
+// into while any number of readers walk it without a lock; and LoadOrder, the
+// place of a registration in that order.
 
 #include <atomic>
+#include <compare>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
 namespace Tarvex::Proc {
 
+// Where a registration stands: by the position in its batch of the module
+// that made it, then by the registry's count of registrations. A registration
+// made on no load task has kNoPosition and so follows the positioned ones, in
+// registration order.
+struct LoadOrder {
+    // Core::Details::kNoLoadPosition, which FilterFactoryRegistration.cpp
+    // checks it against.
+    static constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
+
+    std::uint32_t position = kNoPosition;
+    std::uint64_t sequence = 0;
+
+    auto operator<=>(const LoadOrder&) const = default;
+};
+
 // Entries live in nodes that never move and are freed only with the list.
-// Append links a fully built node with a release store, and readers follow the
-// links with acquire loads, so a reader sees each entry either completely or
-// not at all, in append order, and never waits. Appends must be serialised by
-// the caller; reads may run concurrently with them and with each other.
+// Insert links a fully built node, whose own link is already set, with a
+// release store into its predecessor's link, and readers follow the links
+// with acquire loads: a reader sees each entry either completely or not at
+// all, in LoadOrder, and never waits. Inserts must be serialised by the
+// caller; reads may run concurrently with them and with each other.
 template <class T>
-class AppendOnlyList {
+class OrderedList {
     struct Node;
 
 public:
@@ -34,10 +54,10 @@ public:
         const Node* m_node;
     };
 
-    AppendOnlyList() = default;
-    AppendOnlyList(const AppendOnlyList&) = delete;
-    AppendOnlyList& operator=(const AppendOnlyList&) = delete;
-    ~AppendOnlyList()
+    OrderedList() = default;
+    OrderedList(const OrderedList&) = delete;
+    OrderedList& operator=(const OrderedList&) = delete;
+    ~OrderedList()
     {
         const Node* node = m_head.load(std::memory_order_relaxed);
         while (node) {
@@ -47,16 +67,25 @@ public:
         }
     }
 
-    // Builds an entry from the arguments and makes it the last one. Not to be
-    // called concurrently with another Append on the same list. If building
-    // the entry throws, the list is unchanged.
+    // Builds an entry from the arguments and links it after every entry of an
+    // earlier or equal order. Not to be called concurrently with another
+    // Insert on the same list. If building the entry throws, the list is
+    // unchanged.
     template <class... Arguments>
-    T& Append(Arguments&&... arguments)
+    T& Insert(const LoadOrder& order, Arguments&&... arguments)
     {
-        Node* node = new Node(std::forward<Arguments>(arguments)...);
-        std::atomic<Node*>& link = m_tail ? m_tail->next : m_head;
-        link.store(node, std::memory_order_release);
-        m_tail = node;
+        Node* node = new Node(order, std::forward<Arguments>(arguments)...);
+        // Most registrations come in order: then the new node goes last.
+        std::atomic<Node*>* link = m_tail && m_tail->order <= order ? &m_tail->next : &m_head;
+        for (Node* next = link->load(std::memory_order_relaxed); next && next->order <= order; next = link->load(std::memory_order_relaxed)) {
+            link = &next->next;
+        }
+        Node* const successor = link->load(std::memory_order_relaxed);
+        node->next.store(successor, std::memory_order_relaxed);
+        link->store(node, std::memory_order_release);
+        if (!successor) {
+            m_tail = node;
+        }
         return node->value;
     }
 
@@ -66,7 +95,7 @@ public:
 private:
     struct Node {
         template <class... Arguments>
-        explicit Node(Arguments&&... arguments) : value(Build(std::forward<Arguments>(arguments)...))
+        explicit Node(const LoadOrder& nodeOrder, Arguments&&... arguments) : order(nodeOrder), value(Build(std::forward<Arguments>(arguments)...))
         {
         }
 
@@ -82,12 +111,13 @@ private:
             }
         }
 
+        const LoadOrder order;
         T value;
         std::atomic<Node*> next{nullptr};
     };
 
     std::atomic<Node*> m_head{nullptr};
-    Node* m_tail = nullptr; // touched by Append only
+    Node* m_tail = nullptr; // touched by Insert only
 };
 
 } // namespace Tarvex::Proc
