@@ -7,8 +7,10 @@
 
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 
+#include <gmock/gmock.h>
+
+#include <chrono>
 #include <string>
-#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -20,11 +22,7 @@ constexpr std::uint32_t kLate = 5;
 void WaitForLoads()
 {
     for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        std::vector<std::string> names = FilterFactory::GetPluginList();
-        names.push_back("Late");
-        for (const std::string& name : names) {
-            loader->GetPluginState(name);
-        }
+        ASSERT_THAT(loader->WaitForPendingLoads(std::chrono::seconds(30)), testing::IsEmpty());
     }
 }
 
