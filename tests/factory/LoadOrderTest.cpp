@@ -7,10 +7,9 @@
 
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 
-#include <gmock/gmock.h>
-
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -22,7 +21,7 @@ constexpr std::uint32_t kLate = 5;
 void WaitForLoads()
 {
     for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        ASSERT_THAT(loader->WaitForPendingLoads(std::chrono::seconds(30)), testing::IsEmpty());
+        ASSERT_EQ(loader->WaitForPendingLoads(std::chrono::seconds(30)), std::vector<std::string>());
     }
 }
 
