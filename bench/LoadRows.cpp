@@ -9,7 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace Tarvex::Bench {
 namespace {
@@ -58,28 +60,15 @@ void SetExtraPlugins(const std::vector<std::string>& names)
 }
 
 // Asynchronous Create against synchronous with the load modules and 200 extra
-// modules: the asynchronous one opens none of them itself.
+// modules, each the first Create of a fresh process, as a host makes it: the
+// asynchronous one opens none of the modules itself.
 std::vector<double> ManyModulesAsyncVsSync()
 {
-    std::vector<std::string> extra;
-    for (int index = 1; index <= 200; ++index) {
-        extra.push_back("BenchExtra" + std::to_string(index));
-    }
-    SetExtraPlugins(extra);
     std::vector<double> ratios;
     for (int repeat = 0; repeat < 5; ++repeat) {
-        UsePlugins(BENCH_LOAD_DIR, PluginLoader::LoadMode::Synchronous);
-        auto start = std::chrono::steady_clock::now();
-        CreateFactory();
-        const double sync = MsOf(std::chrono::steady_clock::now() - start);
-
-        UsePlugins(BENCH_LOAD_DIR, PluginLoader::LoadMode::Asynchronous);
-        start = std::chrono::steady_clock::now();
-        const FilterFactoryPtr factory = CreateFactory();
-        ratios.push_back(MsOf(std::chrono::steady_clock::now() - start) / sync);
-        WaitForLoads();
+        const double sync = RunChild("load-many-sync").at(0);
+        ratios.push_back(RunChild("load-many-async").at(0) / sync);
     }
-    SetExtraPlugins({});
     return ratios;
 }
 
@@ -112,6 +101,23 @@ std::vector<double> CreationDuringRegistrations()
 }
 
 } // namespace
+
+void RunLoadChild(const std::string& mode)
+{
+    if (mode != "load-many-sync" && mode != "load-many-async") {
+        throw std::invalid_argument("unknown child mode " + mode);
+    }
+    UsePlugins(BENCH_LOAD_DIR, mode == "load-many-sync" ? PluginLoader::LoadMode::Synchronous : PluginLoader::LoadMode::Asynchronous);
+    std::vector<std::string> extra;
+    for (int index = 1; index <= 200; ++index) {
+        extra.push_back("BenchExtra" + std::to_string(index));
+    }
+    SetExtraPlugins(extra);
+    const auto start = std::chrono::steady_clock::now();
+    const FilterFactoryPtr factory = CreateFactory();
+    std::cout << MsOf(std::chrono::steady_clock::now() - start) << '\n';
+    WaitForLoads();
+}
 
 void AddLoadRows(std::vector<Row>& rows)
 {

@@ -21,6 +21,9 @@ void AddLoadRows(std::vector<Row>& rows);
 // The child runs of the failure figures; prints their numbers.
 void RunFailureChild(const std::string& mode);
 
+// The child runs of the load figures ("load-..."); prints their numbers.
+void RunLoadChild(const std::string& mode);
+
 #if defined(TARVEX_BENCH_GSTREAMER)
 // Nanoseconds per gst_element_factory_make("identity") and unref.
 double GStreamerIdentityNsPerCall(int count);

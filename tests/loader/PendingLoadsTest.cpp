@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,36 +53,35 @@ TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
-// Starts tasks as std::async does, but throws as std::async does when no
-// thread can be started, for the second task.
+// Starts tasks as the loader does, but throws, as starting a thread throws
+// when none can be started, for the second task.
 struct SecondStartFails {
     template <class Task>
-    std::future<PluginInfo> operator()(Task&& task) const
+    void operator()(Task&& task) const
     {
         if (++*calls == 2) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        return std::async(std::launch::async, std::forward<Task>(task));
+        Core::Details::StartDetached()(std::forward<Task>(task));
     }
-    int* calls;
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
 };
 
 // A task that cannot be started leaves no empty future behind, which
-// collecting would throw std::future_error for: its load is LoadFailed with
-// the reason, and the other names load.
+// collecting would throw std::future_error for: its outcome is LoadFailed
+// with the reason, and the other names load.
 TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
 {
     Core::Details::LoadedPlugins loaded;
     Core::Details::PendingLoads pending;
     Core::Details::Generations generations;
     std::mutex mutex;
-    int calls = 0;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
     Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartFails{&calls});
-    EXPECT_FALSE(pending.contains("LoaderGood2"));
-    EXPECT_EQ(loaded.at("LoaderGood2").state, PluginState::LoadFailed);
-    EXPECT_THAT(loaded.at("LoaderGood2").errorDescription, StartsWith("could not start a loading task: "));
+                                                              generations, names.size(), SecondStartFails{});
+    const PluginInfo failed = pending.at("LoaderGood2").get();
+    EXPECT_EQ(failed.state, PluginState::LoadFailed);
+    EXPECT_THAT(failed.errorDescription, StartsWith("could not start a loading task: "));
     for (const char* name : {"LoaderGood", "LoaderGood3"}) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }

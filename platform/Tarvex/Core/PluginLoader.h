@@ -156,9 +156,6 @@ private:
     // The generation of the newest load started of each name: only the
     // collector of that load records its outcome.
     std::unordered_map<std::string, std::uint64_t> m_generations;
-    // Loads a WaitForPendingLoads gave up on after a newer load of the name
-    // had started: released once they have finished.
-    std::vector<std::future<Details::PluginInfo>> m_supersededLoads;
 };
 
 } // namespace Tarvex::Core

@@ -71,13 +71,9 @@ std::optional<PluginState> PluginLoader::CollectLocked(std::unique_lock<std::mut
     if (deadline && pending.wait_until(*deadline) == std::future_status::timeout) {
         lock.lock();
         // Still the newest load: pending again. Else a newer one owns the
-        // name, and this one is kept until it has finished, since releasing
-        // it would wait for it.
+        // name, and this one's outcome would not be recorded anyway.
         if (m_generations[name] == generation) {
             pendingLoads.emplace(name, std::move(pending));
-        } else {
-            std::erase_if(m_supersededLoads, [](const std::future<PluginInfo>& load) { return load.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-            m_supersededLoads.push_back(std::move(pending));
         }
         collected();
         return std::nullopt;

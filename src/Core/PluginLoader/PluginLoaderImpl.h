@@ -7,6 +7,7 @@
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/Join.h"
 #include "Core/PluginLoader/LoadPosition.h"
+#include "Core/PluginLoader/LoadTask.h"
 #include "Core/PluginLoader/ModuleFile.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
@@ -19,7 +20,9 @@
 #include <glog/logging.h>
 
 #include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -30,15 +33,6 @@ using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
 using Generations = std::unordered_map<std::string, std::uint64_t>;
-
-// Starts a load task on a thread of its own.
-struct StartWithAsync {
-    template <class Task>
-    std::future<PluginInfo> operator()(Task&& task) const
-    {
-        return std::async(std::launch::async, std::forward<Task>(task));
-    }
-};
 
 // Address of the entry point in the module file, or null. A library that
 // opened stays loaded, even without the entry point. Throws for a module that
@@ -131,51 +125,66 @@ void Load(const std::vector<std::string>& plugins, const std::string& entryPoint
     }
 }
 
-// Starts one task per module and returns. Each name is Pending until the
-// loader collects its future, and its load is the newest of the name. A task
+// Records every module of the list as Pending, with a future for its
+// outcome, as the newest load of its name, and returns once the loads it
+// replaced, earlier loads of the same names still running, have finished.
+// One thread, started here, starts a thread per module: so the caller starts
+// one thread however many modules there are, and opens none of them. A load
 // runs the entry point at its module's position in the list
-// (ScopedLoadPosition), holds keepAlive until its LoadPlugin returned, and
-// has its own copy of the callback. A task for an extra module (from
-// firstExtra on) first tells whether the module is meant for another factory
-// only, and then skips it with an INFO line and the outcome Pending. A task
-// that cannot be started is LoadFailed, and the other names go on.
-template <class T, class StartTask = StartWithAsync>
+// (ScopedLoadPosition); an extra module's (from firstExtra on) first tells
+// whether the module is meant for another factory only, and then skips it
+// with an INFO line and the outcome Pending. The callback is the batch's own
+// copy; keepAlive is held until every load of the batch has returned. A load
+// that cannot be started is LoadFailed.
+template <class T, class StartTask = StartDetached>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
                LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive,
                Generations& generations, std::size_t firstExtra, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Join(plugins, ", ");
-    for (std::size_t position = 0; position < plugins.size(); ++position) {
-        const std::string& name = plugins[position];
-        const bool extra = position >= firstExtra;
-        // A future replaced here is released after the mutex: releasing it
-        // waits for its load, whose callback may ask the loader.
-        std::future<PluginInfo> replaced;
-        const std::lock_guard lock(mutex);
-        // The task's callable lives as long as its future; the reference moves
-        // out of it into the call, so it is dropped as soon as the load has
-        // returned. The init-capture makes the captured pointer non-const.
-        auto task = [name, entryPoint, pluginDir, callback, registrator, keepAlive = keepAlive, position, extra]() mutable {
-            const boost::intrusive_ptr<const IRefCountable> held = std::move(keepAlive);
-            if (extra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
-                return PluginInfo{PluginState::Pending, {}};
-            }
-            const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
-            return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
-        };
-        ++generations[name];
-        try {
-            replaced = std::exchange(pendingLoads[name], start(std::move(task)));
-            loadedPlugins[name] = PluginInfo{};
-        } catch (const std::exception& error) {
-            std::string text = std::string("could not start a loading task: ") + error.what();
-            LOG(ERROR) << text;
-            if (const auto found = pendingLoads.find(name); found != pendingLoads.end()) {
-                replaced = std::move(found->second);
-                pendingLoads.erase(found);
-            }
-            loadedPlugins[name] = PluginInfo{PluginState::LoadFailed, std::move(text)};
+    if (plugins.empty()) {
+        return;
+    }
+    const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
+    auto load = [entryPoint, pluginDir, callback, registrator, firstExtra](const std::string& name, std::size_t position) {
+        if (position >= firstExtra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
+            return PluginInfo{PluginState::Pending, {}};
         }
+        const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
+        return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+    };
+    const auto shared = std::make_shared<const decltype(load)>(std::move(load));
+    std::vector<std::future<PluginInfo>> replaced;
+    {
+        const std::lock_guard lock(mutex);
+        // A large batch rehashes the maps once, not at every doubling.
+        loadedPlugins.reserve(loadedPlugins.size() + plugins.size());
+        generations.reserve(generations.size() + plugins.size());
+        pendingLoads.reserve(pendingLoads.size() + plugins.size());
+        for (std::size_t position = 0; position < plugins.size(); ++position) {
+            const std::string& name = plugins[position];
+            batch->tasks[position].name = name;
+            ++generations[name];
+            std::future<PluginInfo>& pending = pendingLoads[name];
+            if (pending.valid()) {
+                replaced.push_back(std::move(pending));
+            }
+            pending = batch->tasks[position].outcome.get_future();
+            loadedPlugins[name] = PluginInfo{};
+        }
+    }
+    try {
+        StartDetached()([batch, shared, start] { StartEach(batch, shared, start); });
+    } catch (const std::exception& error) {
+        for (std::size_t position = 0; position < plugins.size(); ++position) {
+            batch->Fail(position, error);
+        }
+    }
+    // A load whose future was replaced is waited for, without the mutex, as a
+    // replaced future of std::async waits for its load: its callback may ask
+    // the loader.
+    for (const std::future<PluginInfo>& load : replaced) {
+        load.wait();
     }
 }
 
