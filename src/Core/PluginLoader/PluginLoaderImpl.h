@@ -183,8 +183,8 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
     // A load whose future was replaced is waited for, without the mutex, as a
     // replaced future of std::async waits for its load: its callback may ask
     // the loader.
-    for (const std::future<PluginInfo>& load : replaced) {
-        load.wait();
+    for (const std::future<PluginInfo>& earlier : replaced) {
+        earlier.wait();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -95,7 +96,7 @@ public:
 private:
     struct Node {
         template <class... Arguments>
-        explicit Node(const LoadOrder& nodeOrder, Arguments&&... arguments) : order(nodeOrder), value(Build(std::forward<Arguments>(arguments)...))
+        explicit Node(const LoadOrder& nodeOrder, Arguments&&... arguments) : value(Build(std::forward<Arguments>(arguments)...)), order(nodeOrder)
         {
         }
 
@@ -111,13 +112,18 @@ private:
             }
         }
 
-        const LoadOrder order;
+        // What readers use first, then what only Insert reads.
         T value;
         std::atomic<Node*> next{nullptr};
+        const LoadOrder order;
     };
 
+    // On a cache line of its own: Insert writes m_tail at nearly every
+    // registration, while every lookup reads m_head.
+    static constexpr std::size_t kCacheLine = 64;
+
     std::atomic<Node*> m_head{nullptr};
-    Node* m_tail = nullptr; // touched by Insert only
+    alignas(kCacheLine) Node* m_tail = nullptr; // touched by Insert only
 };
 
 } // namespace Tarvex::Proc
