@@ -84,7 +84,9 @@ TEST_P(InspectFactoryAgreementTest, TheMarkedResizeIsWhatTheFactoryCreatesForThe
         const auto chosen = factory->CreateFilterResize(camera, ImplNames::DEFAULT);
         const auto byMark = factory->CreateFilterResize(camera, marked);
         ASSERT_TRUE(chosen && byMark);
-        EXPECT_EQ(typeid(*chosen), typeid(*byMark)) << "round " << round << ": the factory's default is not the marked " << marked;
+        const IFilterResize& chosenFilter = *chosen;
+        const IFilterResize& markedFilter = *byMark;
+        EXPECT_EQ(typeid(chosenFilter), typeid(markedFilter)) << "round " << round << ": the factory's default is not the marked " << marked;
     }
 }
 
