@@ -1,6 +1,7 @@
 // Figures of factory creation: a warm synchronous Create against opening the
-// same modules and calling their entry points, and asynchronous Create against
-// synchronous with registrations that take 20 ms.
+// same modules and calling their entry points, asynchronous Create against
+// synchronous with registrations that take 20 ms and with 200 extra modules,
+// and typed creation while modules still register.
 #include "Rows.h"
 #include "Setup.h"
 
@@ -8,7 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace Tarvex::Bench {
 namespace {
@@ -40,7 +43,81 @@ double MsOf(const std::chrono::steady_clock::duration& duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+void WaitForLoads()
+{
+    for (const std::string& group : {CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
+        if (!PluginLoader::Instance(group).WaitForPendingLoads(std::chrono::seconds(60)).empty()) {
+            throw std::runtime_error("a bench module is still loading after a minute");
+        }
+    }
+}
+
+void SetExtraPlugins(const std::vector<std::string>& names)
+{
+    for (const std::string& group : {CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, std::string()}) {
+        PluginLoader::Instance(group).SetExtraPlugins(names);
+    }
+}
+
+// Asynchronous Create against synchronous with the load modules and 200 extra
+// modules, each the first Create of a fresh process, as a host makes it: the
+// asynchronous one opens none of the modules itself.
+std::vector<double> ManyModulesAsyncVsSync()
+{
+    std::vector<double> ratios;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        const double sync = RunChild("load-many-sync").at(0);
+        ratios.push_back(RunChild("load-many-async").at(0) / sync);
+    }
+    return ratios;
+}
+
+// Typed creation while 4 modules register asynchronously, one registration
+// every 100 microseconds each, against the same creation once they are done.
+std::vector<double> CreationDuringRegistrations()
+{
+    constexpr int kCalls = 100000;
+    const std::string first = ImplNames::DEFAULT;
+    std::vector<double> ratios;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        UsePlugins(BENCH_REGISTERING_DIR, PluginLoader::LoadMode::Asynchronous);
+        const FilterFactoryPtr factory = CreateFactory();
+        const auto create = [&] { benchmark::DoNotOptimize(factory->CreateFilterResize(nullptr, first)); };
+        for (bool found = false; !found;) {
+            try {
+                create();
+                found = true;
+            } catch (const AlgorithmException&) {
+            }
+        }
+        const double during = NsPerCall(kCalls, create);
+        if (PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP).WaitForPendingLoads(std::chrono::milliseconds(0)).empty()) {
+            throw std::runtime_error("the modules finished registering before the creations did");
+        }
+        WaitForLoads();
+        ratios.push_back(during / NsPerCall(kCalls, create));
+    }
+    return ratios;
+}
+
 } // namespace
+
+void RunLoadChild(const std::string& mode)
+{
+    if (mode != "load-many-sync" && mode != "load-many-async") {
+        throw std::invalid_argument("unknown child mode " + mode);
+    }
+    UsePlugins(BENCH_LOAD_DIR, mode == "load-many-sync" ? PluginLoader::LoadMode::Synchronous : PluginLoader::LoadMode::Asynchronous);
+    std::vector<std::string> extra;
+    for (int index = 1; index <= 200; ++index) {
+        extra.push_back("BenchExtra" + std::to_string(index));
+    }
+    SetExtraPlugins(extra);
+    const auto start = std::chrono::steady_clock::now();
+    const FilterFactoryPtr factory = CreateFactory();
+    std::cout << MsOf(std::chrono::steady_clock::now() - start) << '\n';
+    WaitForLoads();
+}
 
 void AddLoadRows(std::vector<Row>& rows)
 {
@@ -76,6 +153,9 @@ void AddLoadRows(std::vector<Row>& rows)
     }
     rows.push_back({"async Create return vs sync Create (4 modules, 20 ms registrations)", returned, "x", "<= 0.05x", AtMost(0.05)});
     rows.push_back({"async load to completion vs sync", completed, "x", "<= 0.30x", AtMost(0.30)});
+    rows.push_back({"async Create return vs sync Create (4 modules + 200 extra modules)", ManyModulesAsyncVsSync(), "x", "<= 0.05x", AtMost(0.05)});
+    rows.push_back({"typed creation while 4 modules register asynchronously vs after loading", CreationDuringRegistrations(), "x", "<= 1.2x",
+                    AtMost(1.2)});
 }
 
 } // namespace Tarvex::Bench

@@ -27,6 +27,9 @@ void RunFailureChild(const std::string& mode);
 // The child runs of the call-stack figures; false when the mode is none of theirs.
 bool RunCallStackChild(const std::string& mode);
 
+// The child runs of the load figures ("load-..."); prints their numbers.
+void RunLoadChild(const std::string& mode);
+
 #if defined(TARVEX_BENCH_GSTREAMER)
 // Nanoseconds per gst_element_factory_make("identity") and unref.
 double GStreamerIdentityNsPerCall(int count);

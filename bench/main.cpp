@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -14,8 +15,11 @@ int main(int argc, char** argv)
     google::InitGoogleLogging(argv[0]);
     using namespace Tarvex::Bench;
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
-        if (!RunCallStackChild(argv[2])) {
-            RunFailureChild(argv[2]);
+        const std::string mode = argv[2];
+        if (mode.starts_with("load-")) {
+            RunLoadChild(mode);
+        } else if (!RunCallStackChild(mode)) {
+            RunFailureChild(mode);
         }
         return 0;
     }

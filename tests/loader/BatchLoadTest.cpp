@@ -215,6 +215,27 @@ TEST_F(LoaderTest, ACallerWaitingForAnotherCollectorGetsTheOutcomeOfALoadStarted
     EXPECT_EQ(waiter.get(), PluginState::Loaded);
 }
 
+// A caller still collecting an older load of a name never writes its outcome
+// over that of a newer load another caller collected meanwhile.
+TEST_F(LoaderTest, TheOutcomeOfTheNewestLoadOfANameStaysRecorded)
+{
+    const Watchdog watchdog(kPatience, "collecting an older load after a newer one");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto older = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    WaitUntil([this] { return loader.GetErrorDescription("LoaderSlow").find("a GetPluginState call is waiting") != std::string::npos; });
+
+    // A newer load of the name, which fails at once, is collected first.
+    loader.SetPluginDir(ioPath(std::string(LOADER_FIXTURE_DIR) + "/no-such-folder"));
+    LoadPlugins({"LoaderSlow"});
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::LoadFailed);
+
+    ReleaseSlowLoads(1);
+    EXPECT_EQ(older.get(), PluginState::Loaded);
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::LoadFailed);
+    EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(LoadFailed)"));
+}
+
 TEST_F(LoaderTest, ALoadReplacedByALoadOfTheSameNameMayAskTheLoaderFromItsCallback)
 {
     const Watchdog watchdog(kPatience, "replacing a load whose callback asks the loader");

@@ -63,9 +63,14 @@ TEST_P(ExtraPluginsTest, ModuleOfTheOtherFactoryIsSkippedWithOneLineAndNoRecord)
 {
     loader.SetExtraPlugins({"LoaderAlgorithmOnly"});
     LoadPluginsAndExtra({});
-    EXPECT_THAT(log.Texts(), ElementsAre("LoaderAlgorithmOnly skipped: it exports no FilterRegistrator, only another factory's entry point",
-                                         "Plugins list to load: "));
+    const std::string skipped = "LoaderAlgorithmOnly skipped: it exports no FilterRegistrator, only another factory's entry point";
     EXPECT_EQ(loader.GetPluginState("LoaderAlgorithmOnly"), PluginState::Pending);
+    if (GetParam() == PluginLoader::LoadMode::Synchronous) {
+        EXPECT_THAT(log.Texts(), ElementsAre(skipped, "Plugins list to load: "));
+    } else {
+        // The module's own task opens it and skips it.
+        EXPECT_THAT(log.Texts(), ElementsAre("Plugins list to load: LoaderAlgorithmOnly", skipped));
+    }
     EXPECT_THAT(loader.GetErrorDescription("LoaderAlgorithmOnly"), HasSubstr("was never loaded"));
     EXPECT_TRUE(Callbacks().empty());
 

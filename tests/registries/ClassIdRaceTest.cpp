@@ -2,13 +2,14 @@
 // class id is found only with its first entry, so a lookup gets the creator
 // or the class-id miss, never the implementation-name miss of a class id
 // found without entries.
-#include "Proc/Filters/FilterFactory/FilterFactoryRegistries.h"
+#include "Proc/Filters/FilterFactory/Lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/exception/get_error_info.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ using namespace Tarvex::Proc;
 
 // What is wrong with a lookup of classId, whose creator is index once it is
 // registered; empty when nothing is.
-std::string WrongLookup(const LiveClassIdRegistry<int>& registry, const std::string& classId, int index)
+std::string WrongLookup(const ClassIdRegistry<int>& registry, const std::string& classId, int index)
 {
     const LiveCreatorList<int>* entries = registry.Find(classId);
     if (entries && entries->begin() == entries->end()) {
@@ -45,7 +46,7 @@ TEST(ClassIdRaceTest, AReaderRacingWithAFirstRegistrationGetsTheCreatorOrTheClas
     constexpr int kClassIds = 3000;
     constexpr int kReaders = 2;
     const auto classId = [](int index) { return "Tarvex.Race" + std::to_string(index); };
-    LiveClassIdRegistry<int> registry;
+    ClassIdRegistry<int> registry;
     std::atomic<int> round{-1};   // the class id of the round (none yet), kClassIds at the end
     std::atomic<int> watching{0}; // readers looking up the round's class id
     std::atomic<bool> failed{false};
@@ -72,7 +73,7 @@ TEST(ClassIdRaceTest, AReaderRacingWithAFirstRegistrationGetsTheCreatorOrTheClas
         while (watching < kReaders && !failed) {
             std::this_thread::yield();
         }
-        registry.Append(classId(index), "racing", index);
+        registry.Insert(LoadOrder{0, static_cast<std::uint64_t>(index)}, classId(index), "racing", index);
     }
     round = kClassIds;
     for (std::thread& thread : readers) {

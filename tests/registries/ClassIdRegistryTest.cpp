@@ -1,8 +1,8 @@
-// Class-id registries: one type per media kind, lookup by class id then by
-// implementation name.
+// ClassIdRegistry: lookup by exact class id, then by implementation name
+// within its entries in load order. Its index growing and readers racing
+// with registrations are in ClassIdRegistryGrowthTest.cpp.
 #include "registries/MissDescription.h"
 
-#include "Proc/Filters/FilterFactory/ClassIdRegistry.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include <Tarvex/Proc/IFilterFactory.h>
@@ -14,21 +14,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <type_traits>
 
 namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
-
-// Each media kind has a registry type of its own, so a registration for one
-// kind cannot land in the registry of another.
-static_assert(!std::is_same_v<ClassIdRegistry<FilterAudioExCreator>, ClassIdRegistry<FilterVideoExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterAudioExCreator>, ClassIdRegistry<FilterSubtitleExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterAudioExCreator>, ClassIdRegistry<FilterRawExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterVideoExCreator>, ClassIdRegistry<FilterSubtitleExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterVideoExCreator>, ClassIdRegistry<FilterRawExCreator>>);
-static_assert(!std::is_same_v<ClassIdRegistry<FilterSubtitleExCreator>, ClassIdRegistry<FilterRawExCreator>>);
 
 // An audio creator that records its tag when called.
 FilterAudioExCreator Tagged(int tag, int& calledTag)
@@ -53,38 +43,49 @@ class ClassIdLookupTest : public testing::TestWithParam<ClassIdCase> {
 protected:
     ClassIdLookupTest()
     {
-        m_registry["Tarvex.Echo"] = {{"one", Tagged(1, m_calledTag)}, {"two", Tagged(2, m_calledTag)}};
-        m_registry["tarvex.echo"] = {{"one", Tagged(3, m_calledTag)}};
-        m_registry[""] = {{"one", Tagged(4, m_calledTag)}};
+        // Registered out of load order: position 1 before position 0.
+        Insert(1, "Tarvex.Echo", "two", 5);
+        Insert(0, "Tarvex.Other", "one", 6);
+        Insert(0, "Tarvex.Echo", "one", 1);
+        Insert(0, "tarvex.echo", "one", 3);
+        Insert(0, "Tarvex.Echo", "two", 2);
+        Insert(0, "", "one", 4);
+    }
+
+    void Insert(std::uint32_t position, const std::string& classId, const std::string& implName, int tag)
+    {
+        m_registry.Insert(LoadOrder{position, m_sequence++}, classId, implName, Tagged(tag, m_calledTag));
     }
 
     ClassIdRegistry<FilterAudioExCreator> m_registry;
+    std::uint64_t m_sequence = 0;
     int m_calledTag = 0;
 };
 
-// The lookup of a class-id creation: exact key, then Get on its list.
-TEST_P(ClassIdLookupTest, FindsTheListByExactKeyThenTheEntryByName)
+// The lookup of a class-id creation: exact key, then Get on its entries.
+TEST_P(ClassIdLookupTest, FindsTheEntriesByExactKeyThenTheEntryByName)
 {
     const ClassIdCase& c = GetParam();
-    const auto list = m_registry.find(c.classId);
-    if (!c.hasList) {
-        EXPECT_EQ(list, m_registry.end());
+    const LiveCreatorList<FilterAudioExCreator>* entries = m_registry.Find(c.classId);
+    ASSERT_EQ(entries != nullptr, c.hasList);
+    if (!entries) {
         return;
     }
-    ASSERT_NE(list, m_registry.end());
     if (c.tag) {
-        Get(list->second, c.classId, c.implName)(SettingsFilterAudioVolume(), {}, {}, {}, {});
+        Get(*entries, c.classId, c.implName)(SettingsFilterAudioVolume(), {}, {}, {}, {});
         EXPECT_EQ(m_calledTag, *c.tag);
     } else {
-        EXPECT_EQ(MissDescription(list->second, c.classId, c.implName), c.implName + " for " + c.classId + " was not registered");
+        EXPECT_EQ(MissDescription(*entries, c.classId, c.implName), c.implName + " for " + c.classId + " was not registered");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClassIdLookupTest,
-                         testing::Values(ClassIdCase{"ByName", "Tarvex.Echo", "two", true, 2},
-                                         ClassIdCase{"Default", "Tarvex.Echo", ImplNames::DEFAULT, true, 1},
+                         testing::Values(ClassIdCase{"ByName", "Tarvex.Echo", "one", true, 1},
+                                         ClassIdCase{"DefaultIsTheEarliestOfTheClassId", "Tarvex.Echo", ImplNames::DEFAULT, true, 1},
+                                         ClassIdCase{"EarliestOfTwoWithOneName", "Tarvex.Echo", "two", true, 2},
                                          ClassIdCase{"OtherCaseIsOtherKey", "tarvex.echo", "one", true, 3},
                                          ClassIdCase{"EmptyId", "", "one", true, 4},
+                                         ClassIdCase{"NameOnlyUnderAnotherClassId", "tarvex.echo", "two", true, {}},
                                          ClassIdCase{"UnknownName", "Tarvex.Echo", "three", true, {}},
                                          ClassIdCase{"UpperCase", "TARVEX.ECHO", "one", false, {}},
                                          ClassIdCase{"TrailingBlank", "Tarvex.Echo ", "one", false, {}},
@@ -96,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClassIdLookupTest,
 TEST(ClassIdRegistryTest, EmptyCreatorIsFoundAndFailsWhenCalled)
 {
     ClassIdRegistry<FilterAudioExCreator> registry;
-    registry["Tarvex.Echo"] = {{"empty", FilterAudioExCreator()}};
-    const FilterAudioExCreator creator = Get(registry.at("Tarvex.Echo"), "Tarvex.Echo", "empty");
+    registry.Insert(LoadOrder{}, "Tarvex.Echo", "empty", FilterAudioExCreator());
+    const FilterAudioExCreator creator = Get(*registry.Find("Tarvex.Echo"), "Tarvex.Echo", "empty");
     EXPECT_FALSE(creator);
     EXPECT_THROW(creator(SettingsFilterAudioVolume(), {}, {}, {}, {}), std::bad_function_call);
 }

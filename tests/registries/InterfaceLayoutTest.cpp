@@ -12,10 +12,15 @@
 #include <numeric>
 #include <vector>
 
-namespace Tarvex::Proc {
+namespace Tarvex::Testing {
 namespace {
 
+using namespace Tarvex::Proc;
+
+// The slots are read from member pointers as the Itanium C++ ABI lays them
+// out on x86-64; elsewhere the tests are skipped with that reason.
 #if defined(__x86_64__) && !defined(_MSC_VER)
+#define TARVEX_ITANIUM_X86_64 1
 // Under the Itanium C++ ABI a pointer to a virtual member function holds one
 // plus the byte offset of its slot in the virtual table.
 template <class Member>
@@ -42,9 +47,11 @@ void ExpectSlotsFollowTheDestructor(const std::vector<std::ptrdiff_t>& slots)
 
 using F = IFilterFactory;
 using R = IFilterFactoryRegistrator;
+#endif
 
 TEST(InterfaceLayoutTest, FilterFactoryOperationsFollowTheDestructorInOrder)
 {
+#if defined(TARVEX_ITANIUM_X86_64)
     ExpectSlotsFollowTheDestructor({
         Slot(&F::AddRef), Slot(&F::GetRefCount), Slot(&F::Release),
         Slot(&F::CreateFilterResize), Slot(&F::CreateFilterFrameRate), Slot(&F::CreateFilterResample),
@@ -61,10 +68,14 @@ TEST(InterfaceLayoutTest, FilterFactoryOperationsFollowTheDestructorInOrder)
         Slot(&F::CreateFilterVideoEx), Slot(&F::CreateFilterSubtitleEx), Slot(&F::CreateFilterRawEx),
         Slot(&F::CreateFilterLosslessDetector),
     });
+#else
+    GTEST_SKIP() << "virtual-table slots are read from Itanium C++ ABI member pointers, on x86-64 only";
+#endif
 }
 
 TEST(InterfaceLayoutTest, RegistratorOperationsFollowTheDestructorInOrder)
 {
+#if defined(TARVEX_ITANIUM_X86_64)
     ExpectSlotsFollowTheDestructor({
         Slot(&R::RegisterFilterResize), Slot(&R::RegisterFilterFrameRate), Slot(&R::RegisterFilterResample),
         Slot(&R::RegisterFilterAudioHistogram), Slot(&R::RegisterFilterAudioMixer), Slot(&R::RegisterFilterAudioFormatter),
@@ -77,15 +88,21 @@ TEST(InterfaceLayoutTest, RegistratorOperationsFollowTheDestructorInOrder)
         Slot(&R::RegisterFilterOverlayStream), Slot(&R::RegisterFilterLosslessDetector),
         Slot(&R::RegisterFilterAudioEx), Slot(&R::RegisterFilterVideoEx), Slot(&R::RegisterFilterSubtitleEx), Slot(&R::RegisterFilterRawEx),
     });
+#else
+    GTEST_SKIP() << "virtual-table slots are read from Itanium C++ ABI member pointers, on x86-64 only";
+#endif
 }
 
 TEST(InterfaceLayoutTest, AlgorithmFactoryOperationsFollowTheDestructorInOrder)
 {
+#if defined(TARVEX_ITANIUM_X86_64)
     ExpectSlotsFollowTheDestructor({Slot(&IAlgorithmFactory::AddRef), Slot(&IAlgorithmFactory::GetRefCount), Slot(&IAlgorithmFactory::Release),
                                     Slot(&IAlgorithmFactory::CreateAudioFormatter)});
     ExpectSlotsFollowTheDestructor({Slot(&IAlgorithmFactoryRegistrator::RegisterAudioFormatter)});
-}
+#else
+    GTEST_SKIP() << "virtual-table slots are read from Itanium C++ ABI member pointers, on x86-64 only";
 #endif
+}
 
 } // namespace
-} // namespace Tarvex::Proc
+} // namespace Tarvex::Testing

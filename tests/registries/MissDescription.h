@@ -12,9 +12,10 @@
 
 namespace Tarvex::Testing {
 
-// The description of the AlgorithmException that Get raises for implName.
-template <class Creator>
-std::string MissDescription(const Proc::CreatorList<Creator>& registry, const std::string& displayName, const std::string& implName)
+// The description of the AlgorithmException that Get raises for implName;
+// registry is a CreatorList or a LiveCreatorList.
+template <class Entries>
+std::string MissDescription(const Entries& registry, const std::string& displayName, const std::string& implName)
 {
     try {
         Proc::Get(registry, displayName, implName);

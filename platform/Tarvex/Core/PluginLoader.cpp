@@ -1,5 +1,6 @@
-// PluginLoader: the loader instances, their configuration from the
-// environment and the host, and the collection of pending loads.
+// PluginLoader: the loader instances and their configuration from the
+// environment and the host. The collection of pending loads is in
+// PluginLoaderCollection.cpp.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
 
@@ -9,7 +10,6 @@
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -175,47 +175,6 @@ std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::st
         return std::find(m_disabledPlugins.begin(), m_disabledPlugins.end(), name) == m_disabledPlugins.end();
     });
     return enabled;
-}
-
-PluginState PluginLoader::GetPluginState(const std::string& name)
-{
-    std::unique_lock lock(loaderMutex);
-    // Another caller may be waiting for this name's load: its outcome is the
-    // answer here too, unless the name was loaded again meanwhile; that load
-    // is then collected here.
-    m_loadCollected.wait(lock, [&] { return pendingLoads.contains(name) || !m_collecting.contains(name); });
-    const auto found = pendingLoads.find(name);
-    if (found == pendingLoads.end()) {
-        const auto info = loadedPlugins.find(name);
-        return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
-    }
-    m_collecting.insert(name);
-    std::future<PluginInfo> pending = std::move(found->second);
-    pendingLoads.erase(found);
-    // Done with the lock held again, also when the load's callback threw.
-    const auto collected = [&] {
-        m_collecting.erase(m_collecting.find(name));
-        m_loadCollected.notify_all();
-    };
-
-    // Waits without the lock, so that other loads can start and be asked about.
-    lock.unlock();
-    PluginInfo outcome;
-    try {
-        outcome = pending.get();
-    } catch (...) {
-        lock.lock();
-        collected();
-        throw;
-    }
-
-    lock.lock();
-    // A load of the same name started meanwhile owns the entry now.
-    if (!pendingLoads.contains(name)) {
-        loadedPlugins[name] = outcome;
-    }
-    collected();
-    return outcome.state;
 }
 
 } // namespace Tarvex::Core

@@ -11,11 +11,14 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <chrono>
+#include <cstddef>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,14 +99,17 @@ public:
     // with the registrator. keepAlive, when set, is held by every load of the
     // batch until that load has finished, so that the object behind the
     // registrator outlives asynchronous loads. Defined in the module, in
-    // src/Core/PluginLoader/PluginLoaderImpl.h, which its callers include.
+    // src/Core/PluginLoader/PluginLoaderBatch.h, which its callers include
+    // through PluginLoaderImpl.h.
     template <class T>
     void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                      boost::intrusive_ptr<const IRefCountable> keepAlive = {});
     // What a factory loads: LoadPlugins of the list followed by the extra
     // modules that are not disabled, in one batch, without those that export
-    // only another factory's entry point (each opened on the calling thread
-    // to tell, and skipped with one INFO line). Defined beside LoadPlugins.
+    // only another factory's entry point, each skipped with one INFO line.
+    // The synchronous mode opens them on the calling thread to tell; the
+    // asynchronous one opens no module on the calling thread: each task tells
+    // for its own module. Defined beside LoadPlugins.
     template <class T>
     void LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                              boost::intrusive_ptr<const IRefCountable> keepAlive = {});
@@ -115,6 +121,12 @@ public:
     // and collects a load of the name started meanwhile: the answer is always
     // the final outcome of a load. A name never loaded is Pending.
     Details::PluginState GetPluginState(const std::string& name);
+    // Collects, as GetPluginState does, every load pending at the call, for
+    // limit at most in all, and returns the names whose loads are still
+    // pending then, in no particular order. An exception a load callback threw
+    // is rethrown here, as GetPluginState rethrows it; the loads not collected
+    // yet stay pending.
+    std::vector<std::string> WaitForPendingLoads(std::chrono::milliseconds limit);
     // What became of the name's last load, in words for the host developer:
     // the state, the file tried and why it did not load. Names, file names and
     // exception texts are in it raw, byte for byte as they came (the log lines
@@ -130,7 +142,20 @@ private:
 
     PluginLoader();
 
+    // The batch of LoadPlugins and LoadPluginsAndExtra, already filtered; the
+    // names from firstExtra on are extra modules, which the asynchronous
+    // tasks skip when they are meant for another factory only.
+    template <class T>
+    void LoadBatch(const std::vector<std::string>& enabled, std::size_t firstExtra, const std::string& entryPoint, T* registrator,
+                   const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
+    // Waits for the name's pending load, until deadline when one is given,
+    // and records its outcome; lock holds loaderMutex, released while
+    // waiting. The state collected, or the one recorded when another caller
+    // collected it; empty when the deadline passed first, the load then still
+    // pending.
+    std::optional<Details::PluginState> CollectLocked(std::unique_lock<std::mutex>& lock, const std::string& name,
+                                                      const std::optional<std::chrono::steady_clock::time_point>& deadline);
     // At process exit: releases the futures of the loads that have finished,
     // those holding an exception included, and waits until deadline for the
     // others, without loaderMutex, releasing each that finishes. A load still
@@ -156,6 +181,9 @@ private:
     std::unordered_multiset<std::string> m_collecting;
     std::condition_variable m_loadCollected;
     std::vector<std::future<Details::PluginInfo>> m_leftAtExit;
+    // The generation of the newest load started of each name: only the
+    // collector of that load records its outcome.
+    std::unordered_map<std::string, std::uint64_t> m_generations;
 };
 
 } // namespace Tarvex::Core

@@ -1,11 +1,15 @@
 #pragma once
 
 // Loading of plugin modules: one module (LoadPlugin), a batch on the calling
-// thread (Load) or one task per module (AsyncLoad), and the loader's
-// LoadPlugins. Every log line is written from this file, plugin texts Escaped.
+// thread (Load) or one task per module (AsyncLoad); the loader's LoadPlugins
+// follows in PluginLoaderBatch.h. Every log line is written from this file, plugin
+// texts Escaped.
 
 #include "Core/PluginLoader/Escaped.h"
 #include "Core/PluginLoader/InfoLogged.h"
+#include "Core/PluginLoader/LoadPosition.h"
+#include "Core/PluginLoader/LoadTask.h"
+#include "Core/PluginLoader/OtherFactorysModule.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
 
@@ -17,9 +21,10 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
-#include <algorithm>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -29,30 +34,7 @@ namespace Tarvex::Core::Details {
 using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
-
-// The entry points of the two factories.
-inline const std::vector<std::string> FACTORY_ENTRY_POINTS = {"FilterRegistrator", "AlgorithmRegistrator"};
-
-// True when the module opens, lacks the entry point and exports another
-// factory's: a module for that factory only. Anything else, a failure to open
-// included, is false and left to the load to report. Never throws.
-inline bool IsOtherFactorysModule(const ioPath& pluginDir, const std::string& name, const std::string& entryPoint) noexcept
-{
-    try {
-        DyLib library;
-        if (!library.Open(GetModuleFile(pluginDir, name))) {
-            return false;
-        }
-        const bool other = !library.GetProc(entryPoint) && std::any_of(FACTORY_ENTRY_POINTS.begin(), FACTORY_ENTRY_POINTS.end(), [&](const std::string& point) {
-            return point != entryPoint && library.GetProc(point);
-        });
-        // Stays loaded, as every module that opened does.
-        library.Detach();
-        return other;
-    } catch (...) {
-        return false;
-    }
-}
+using Generations = std::unordered_map<std::string, std::uint64_t>;
 
 // Address of the entry point in the module file, or null, with the wrapper's
 // reason in failure when it is given. A library that opened stays loaded,
@@ -82,6 +64,17 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint, st
     library.Detach();
     CheckInterfaceVersion(version);
     return address;
+}
+
+// True, with one INFO line, when an extra module is meant for another factory
+// only (IsOtherFactorysModule) and so skipped by this one.
+inline bool SkippedAsOtherFactorys(const ioPath& pluginDir, const std::string& name, const std::string& entryPoint)
+{
+    if (!IsOtherFactorysModule(pluginDir, name, entryPoint)) {
+        return false;
+    }
+    TARVEX_LOG_INFO << Utils::Escaped(name) << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
+    return true;
 }
 
 // Loads one module and calls its entry point with the registrator. Never
@@ -128,97 +121,84 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 }
 
 // Loads the modules one after the other on the calling thread and records each
-// outcome as soon as it is known. The mutex guards only the map updates.
+// outcome as soon as it is known, as the newest load of its name. The mutex
+// guards only the map updates.
 template <class T>
 void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-          LoadedPlugins& loadedPlugins, std::mutex& mutex)
+          LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
     for (const std::string& name : plugins) {
         const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
         const std::lock_guard lock(mutex);
+        ++generations[name];
         loadedPlugins[name] = info;
     }
 }
 
-// Starts one task per module and returns. Each name is Pending until the
-// loader collects its future. Each task holds keepAlive until its LoadPlugin
-// returned, and has its own copy of the callback.
-template <class T>
+// Records every module of the list as Pending, with a future for its
+// outcome, as the newest load of its name, and returns once the loads it
+// replaced, earlier loads of the same names still running, have finished.
+// One thread, started here, starts a thread per module: so the caller starts
+// one thread however many modules there are, and opens none of them. A load
+// runs the entry point at its module's position in the list
+// (ScopedLoadPosition); an extra module's (from firstExtra on) first tells
+// whether the module is meant for another factory only, and then skips it
+// with an INFO line and the outcome Pending. The callback is the batch's own
+// copy; keepAlive is held until every load of the batch has returned. A load
+// that cannot be started is LoadFailed.
+template <class T, class StartTask = StartDetached>
 void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
+               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive,
+               Generations& generations, std::size_t firstExtra, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
-    for (const std::string& name : plugins) {
-        // A future replaced here is released after the mutex: releasing it
-        // waits for its load, whose callback may ask the loader.
-        std::future<PluginInfo> replaced;
+    if (plugins.empty()) {
+        return;
+    }
+    const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
+    auto load = [entryPoint, pluginDir, callback, registrator, firstExtra](const std::string& name, std::size_t position) {
+        if (position >= firstExtra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
+            return PluginInfo{PluginState::Pending, {}};
+        }
+        const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
+        return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+    };
+    const auto shared = std::make_shared<const decltype(load)>(std::move(load));
+    std::vector<std::future<PluginInfo>> replaced;
+    {
         const std::lock_guard lock(mutex);
-        // The task's callable lives as long as its future; the reference moves
-        // out of it into the call, so it is dropped as soon as the load has
-        // returned. The init-capture makes the captured pointer non-const.
-        auto task = [name, entryPoint, pluginDir, callback, registrator, keepAlive = keepAlive]() mutable {
-            const boost::intrusive_ptr<const IRefCountable> held = std::move(keepAlive);
-            return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
-        };
-        replaced = std::exchange(pendingLoads[name], std::async(std::launch::async, std::move(task)));
-        loadedPlugins[name] = PluginInfo{};
+        // A large batch rehashes the maps once, not at every doubling.
+        loadedPlugins.reserve(loadedPlugins.size() + plugins.size());
+        generations.reserve(generations.size() + plugins.size());
+        pendingLoads.reserve(pendingLoads.size() + plugins.size());
+        for (std::size_t position = 0; position < plugins.size(); ++position) {
+            const std::string& name = plugins[position];
+            batch->tasks[position].name = name;
+            ++generations[name];
+            std::future<PluginInfo>& pending = pendingLoads[name];
+            if (pending.valid()) {
+                replaced.push_back(std::move(pending));
+            }
+            pending = batch->tasks[position].outcome.get_future();
+            loadedPlugins[name] = PluginInfo{};
+        }
+    }
+    try {
+        StartDetached()([batch, shared, start] { StartEach(batch, shared, start); });
+    } catch (const std::exception& error) {
+        for (std::size_t position = 0; position < plugins.size(); ++position) {
+            batch->Fail(position, error);
+        }
+    }
+    // A load whose future was replaced is waited for, without the mutex, as a
+    // replaced future of std::async waits for its load: its callback may ask
+    // the loader.
+    for (const std::future<PluginInfo>& earlier : replaced) {
+        earlier.wait();
     }
 }
 
 } // namespace Tarvex::Core::Details
 
-namespace Tarvex::Core {
-
-template <class T>
-void PluginLoader::LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
-                               boost::intrusive_ptr<const IRefCountable> keepAlive)
-{
-    const std::vector<std::string> enabled = ExcludeDisabled(plugins);
-
-    // The batch works on a copy of the configuration, so that the host may
-    // change it while loads run.
-    ioPath dir;
-    LoadMode mode = LoadMode::Synchronous;
-    LoadCallback callback;
-    {
-        const std::lock_guard lock(loaderMutex);
-        dir = pluginDir;
-        mode = static_cast<LoadMode>(loadMode);
-        callback = loadCallback;
-        for (const std::string& name : enabled) {
-            m_attempts[name] = Attempt{dir, entryPoint};
-        }
-    }
-
-    // Every value but Asynchronous loads on the calling thread.
-    if (mode != LoadMode::Asynchronous) {
-        Details::Load<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, loaderMutex);
-    } else {
-        Details::AsyncLoad<T>(enabled, entryPoint, dir, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive);
-    }
-}
-
-template <class T>
-void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
-                                       boost::intrusive_ptr<const IRefCountable> keepAlive)
-{
-    ioPath dir;
-    {
-        const std::lock_guard lock(loaderMutex);
-        dir = pluginDir;
-    }
-    // An extra module is opened here, on the calling thread, to see whether it
-    // is meant for this factory; a disabled one is never opened.
-    std::vector<std::string> batch = plugins;
-    for (const std::string& name : ExcludeDisabled(GetExtraPlugins())) {
-        if (Details::IsOtherFactorysModule(dir, name, entryPoint)) {
-            TARVEX_LOG_INFO << Utils::Escaped(name) << " skipped: it exports no " << entryPoint << ", only another factory's entry point";
-        } else {
-            batch.push_back(name);
-        }
-    }
-    LoadPlugins<T>(batch, entryPoint, registrator, std::move(keepAlive));
-}
-
-} // namespace Tarvex::Core
+#include "Core/PluginLoader/PluginLoaderBatch.h"

@@ -8,9 +8,9 @@
 #include <boost/exception/get_error_info.hpp>
 #include <glog/logging.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
-#include <vector>
 
 using namespace Tarvex;
 using namespace Tarvex::Proc;
@@ -26,17 +26,14 @@ public:
 };
 
 // In the asynchronous load mode the modules register after Create has
-// returned: GetPluginState waits for a module's pending load (and returns at
-// once in the synchronous mode).
+// returned: wait for them, 10 seconds at most (in the synchronous mode there
+// is nothing to wait for). A module still loading then is reported and left
+// running: its filters are missing until it has registered.
 void WaitForFilterPlugins()
 {
     Core::PluginLoader& loader = Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP);
-    std::vector<std::string> modules = FilterFactory::GetPluginList();
-    for (const std::string& extra : loader.GetExtraPlugins()) {
-        modules.push_back(extra);
-    }
-    for (const std::string& module : modules) {
-        loader.GetPluginState(module);
+    for (const std::string& module : loader.WaitForPendingLoads(std::chrono::seconds(10))) {
+        std::cerr << loader.GetErrorDescription(module) << '\n';
     }
 }
 

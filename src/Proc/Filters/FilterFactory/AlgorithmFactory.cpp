@@ -29,6 +29,14 @@ boost::intrusive_ptr<IAudioFormatter> AlgorithmFactory::CreateAudioFormatter()
 
 void AlgorithmFactory::RegisterAudioFormatter(const std::string& /*implName*/, AudioFormatterCreator creator)
 {
+    const std::lock_guard lock(m_registrationMutex);
+    const LoadOrder order{Core::Details::CurrentLoadPosition(), m_registrations++};
+    // A module earlier in load order that registers after a later one does
+    // not replace the later one's creator.
+    if (order < m_creatorOrder) {
+        return;
+    }
+    m_creatorOrder = order;
     m_audioFormatterCreator.store(creator, std::memory_order_release);
 }
 

@@ -3,6 +3,8 @@
 // AlgorithmFactory: builds audio formatters with the creator its plugin
 // module registered.
 
+#include "Proc/Filters/FilterFactory/OrderedList.h"
+
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 #include <Tarvex/RefCount.h>
@@ -10,14 +12,17 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace Tarvex::Proc {
 
-// Builds audio formatters with the one creator that its plugin module
-// registered. The registrator base is private: only the loader, handed it by
-// Create, registers.
+// Builds audio formatters with the one creator that its plugin modules
+// registered: of several, the one latest in load order (LoadOrder), as a
+// synchronous load leaves it. The registrator base is private: only the
+// loader, handed it by Create, registers.
 class AlgorithmFactory final : public RefCounted<IAlgorithmFactory>, private IAlgorithmFactoryRegistrator {
 public:
     // Loads GetPluginList() and then the loader's extra modules with the
@@ -41,6 +46,12 @@ private:
 
     // Written by a loader task while clients may read it.
     std::atomic<AudioFormatterCreator> m_audioFormatterCreator{nullptr};
+
+    // Serialises the registrations; creations never take it. Guarded by it:
+    // the registrations so far and the place of the creator kept.
+    std::mutex m_registrationMutex;
+    std::uint64_t m_registrations = 0;
+    LoadOrder m_creatorOrder{0, 0};
 };
 
 } // namespace Tarvex::Proc

@@ -1,14 +1,13 @@
 #pragma once
 
-// ClassIdRegistry: the creators of one media kind by settings class id, and
-// LiveClassIdRegistry, the form the factory keeps them in.
+// ClassIdRegistry: the creators of one media kind by settings class id, each
+// class id with its entries in load order.
 
 #include "Proc/Filters/FilterFactory/CreatorList.h"
 
 #include <atomic>
 #include <cstddef>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,13 +15,8 @@
 
 namespace Tarvex::Proc {
 
-// Creators of one media kind by settings class id, each class id with the
-// CreatorList of the entries registered under it.
-template <class Creator>
-using ClassIdRegistry = std::map<std::string, CreatorList<Creator>>;
-
-// A ClassIdRegistry that one writer at a time appends to while any number of
-// readers look class ids up without a lock.
+// Creators of one media kind by settings class id, which one writer at a time
+// inserts into while any number of readers look class ids up without a lock.
 //
 // Each class id has a LiveCreatorList, in a node that never moves and lives
 // as long as the registry. An index finds the node: an open-addressing hash
@@ -36,17 +30,17 @@ using ClassIdRegistry = std::map<std::string, CreatorList<Creator>>;
 // registry dies; with the sizes doubling, all tables together take less than
 // twice the slots of the last one.
 template <class Creator>
-class LiveClassIdRegistry {
+class ClassIdRegistry {
 public:
     // The list of one class id.
     using Entries = LiveCreatorList<Creator>;
 
-    LiveClassIdRegistry() = default;
-    LiveClassIdRegistry(const LiveClassIdRegistry&) = delete;
-    LiveClassIdRegistry& operator=(const LiveClassIdRegistry&) = delete;
+    ClassIdRegistry() = default;
+    ClassIdRegistry(const ClassIdRegistry&) = delete;
+    ClassIdRegistry& operator=(const ClassIdRegistry&) = delete;
 
-    // The entries registered under classId in registration order, or null if
-    // there are none. Takes no lock; may run concurrently with Append.
+    // The entries registered under classId in load order, or null if there
+    // are none. Takes no lock; may run concurrently with Insert.
     const Entries* Find(const std::string& classId) const noexcept
     {
         const Table* table = m_table.load(std::memory_order_acquire);
@@ -54,26 +48,27 @@ public:
         return node ? &node->entries : nullptr;
     }
 
-    // Appends (implName, creator) to the entries of classId. Not to be called
-    // concurrently with another Append. A class id becomes visible to Find
-    // together with its first entry. If an allocation throws, the registry is
-    // unchanged.
-    void Append(const std::string& classId, const std::string& implName, Creator creator)
+    // Inserts (implName, creator) at order into the entries of classId. Not to
+    // be called concurrently with another Insert. A new class id is published
+    // in the index only once its first entry is linked, so that a reader finds
+    // either no class id or one with an entry. If an allocation throws, the
+    // registry is unchanged.
+    void Insert(const LoadOrder& order, const std::string& classId, const std::string& implName, Creator creator)
     {
         const std::size_t hash = std::hash<std::string>()(classId);
         if (Node* node = m_tables.empty() ? nullptr : Probe(*m_tables.back(), classId, hash)) {
-            node->entries.Append(implName, std::move(creator));
+            node->entries.Insert(order, implName, std::move(creator));
             return;
         }
         Node& node = m_nodes.emplace_back(classId, hash);
         try {
             // The entry before the node's slot: a reader never finds the class
             // id without it.
-            node.entries.Append(implName, std::move(creator));
+            node.entries.Insert(order, implName, std::move(creator));
             if (m_tables.empty() || 2 * m_nodes.size() > m_tables.back()->slots.size()) {
                 Grow();
             } else {
-                Insert(*m_tables.back(), node);
+                Publish(*m_tables.back(), node);
             }
         } catch (...) {
             m_nodes.pop_back();
@@ -109,7 +104,7 @@ private:
     }
 
     // Publishes node in the first empty slot of its probe path.
-    static void Insert(Table& table, Node& node) noexcept
+    static void Publish(Table& table, Node& node) noexcept
     {
         const std::size_t mask = table.slots.size() - 1;
         std::size_t index = node.hash & mask;
@@ -125,14 +120,14 @@ private:
         constexpr std::size_t kFirstSize = 16;
         auto table = std::make_unique<Table>(m_tables.empty() ? kFirstSize : 2 * m_tables.back()->slots.size());
         for (Node& node : m_nodes) {
-            Insert(*table, node);
+            Publish(*table, node);
         }
         m_tables.push_back(std::move(table));
         m_table.store(m_tables.back().get(), std::memory_order_release);
     }
 
     std::atomic<const Table*> m_table{nullptr}; // the table lookups probe
-    // Touched by Append only.
+    // Touched by Insert only.
     std::deque<Node> m_nodes;                     // one per class id, in registration order
     std::vector<std::unique_ptr<Table>> m_tables; // every table published, the current one last
 };

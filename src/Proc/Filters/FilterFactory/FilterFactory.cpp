@@ -4,7 +4,6 @@
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
-#include "Proc/Filters/FilterFactory/FilterFactoryRegistries.h"
 
 #include <Tarvex/Core/PluginLoader.h>
 
@@ -51,14 +50,10 @@ void FilterFactory::TryToLoadModule(const std::string& name)
 boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName)
 {
     const SettingsFilterAudioVolume settings;
-    const LiveCreatorList<FilterAudioExCreator>* entries = m_audioVolumeEntries.load(std::memory_order_acquire);
+    const LiveCreatorList<FilterAudioExCreator>* entries = Details::FindCached(m_audioExRegistry, SettingsFilterAudioVolume::CLASS_ID, m_audioVolumeEntries);
     if (!entries) {
-        entries = m_audioExRegistry.Find(SettingsFilterAudioVolume::CLASS_ID);
-        if (!entries) {
-            // Not registered (yet): the long form raises its class-id failure.
-            return Cast(CreateFilterAudioEx(input, settings, implName));
-        }
-        m_audioVolumeEntries.store(entries, std::memory_order_release);
+        // Not registered (yet): the long form raises its class-id failure.
+        return Cast(CreateFilterAudioEx(input, settings, implName));
     }
     // What the long form does once it has found the class id: the settings
     // report SettingsFilterAudioVolume::CLASS_ID.

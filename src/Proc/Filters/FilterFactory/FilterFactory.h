@@ -4,8 +4,7 @@
 // registered, and Get, the typed lookup that raises on a miss.
 
 #include "Proc/Filters/Exceptions/Raise.h"
-#include "Proc/Filters/FilterFactory/ClassIdRegistry.h"
-#include "Proc/Filters/FilterFactory/CreatorList.h"
+#include "Proc/Filters/FilterFactory/Lookup.h"
 
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/Config.h>
@@ -15,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -26,10 +26,8 @@ namespace Tarvex::Proc {
 // CreatorList or the LiveCreatorList that the factory keeps; raises
 // AlgorithmException when there is none. displayName is a std::string or a
 // C string. Defined here, in the factory's header, which its throw location
-// names.
-// The description is built only in the raising expression, whose temporaries
-// are gone before the throw; callers on the factory's paths pass no
-// temporaries either, so that no frame stops the unwinder for a clean-up.
+// names; the rest of the lookup is in Lookup.h, which says how a miss gets
+// here.
 template <class Entries, class DisplayName>
 auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName)
     -> std::remove_cvref_t<decltype(*Choose(registry, implName))>
@@ -45,9 +43,11 @@ auto Get(const Entries& registry, const DisplayName& displayName, const std::str
 // the loader, handed it by Create and TryToLoadModule, registers.
 //
 // Registrations may arrive from loader tasks while clients create filters.
-// Registrations take m_registryMutex, one at a time; creations take no lock:
-// they read the registries as AppendOnlyList and LiveClassIdRegistry publish
-// them, so concurrent creations never wait for each other and see every
+// Registrations take m_registryMutex, one at a time, and take their place in
+// load order (LoadOrder): by their module's position in the batch, then in
+// the order they came; so once every load has finished, each lookup answers
+// as after a synchronous load of the same list. Creations take no lock:
+// they read the registries as OrderedList and ClassIdRegistry publish them, so concurrent creations never wait for each other and see every
 // registration that completed before they started. No lock is held while a
 // creator runs, so creators may call back into the factory.
 //
@@ -133,12 +133,15 @@ private:
     // empty when the object does not implement IFilterAudioVolume.
     static boost::intrusive_ptr<IFilterAudioVolume> Cast(StreamAudioPtr stream);
 
-    // Appends under the mutex. A null typed creator is refused, so that it can
-    // neither crash a creation nor shadow a later real creator.
+    // Inserts at the registration's LoadOrder, under the mutex. A null typed
+    // creator is refused, so that it can neither crash a creation nor shadow
+    // a later real creator. Defined in FilterFactoryRegistration.cpp.
     template <class Creator>
-    void Append(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
+    void Insert(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
     template <class Creator>
-    void Append(LiveClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
+    void Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
+    // The place of a registration arriving now; m_registryMutex is held.
+    LoadOrder NextOrderLocked();
 
     AlgorithmFactoryPtr m_algorithmFactory;
     EffectFactoryPtr m_effectFactory;
@@ -152,19 +155,19 @@ private:
     };
     TypedRegistries m_typedRegistries;
 
-    LiveClassIdRegistry<FilterAudioExCreator> m_audioExRegistry;
-    LiveClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
-    LiveClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
-    LiveClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
+    ClassIdRegistry<FilterAudioExCreator> m_audioExRegistry;
+    ClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
+    ClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
+    ClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
 
     // The entries of the audio-volume class id in m_audioExRegistry once a
-    // creation found them, so that later ones skip hashing the class id.
-    // Entries never move and live as long as the registry; null until found,
-    // published with release and read with acquire.
+    // creation found them (Details::FindCached).
     std::atomic<const LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
 
     // Serialises the registrations; lookups never take it.
     std::mutex m_registryMutex;
+    // Registrations so far; guarded by m_registryMutex.
+    std::uint64_t m_registrations = 0;
 };
 
 } // namespace Tarvex::Proc

@@ -3,7 +3,7 @@
 // references to the factory itself and to the algorithm factory keep them
 // alive for the call.
 
-#include "Proc/Filters/FilterFactory/FilterFactoryRegistries.h"
+#include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 namespace Tarvex::Proc {
 

@@ -1,34 +1,61 @@
-// The registration operations: each appends one entry to its registry.
+// The registration operations: each inserts one entry into its registry, at
+// its place in load order.
 
-#include "Proc/Filters/FilterFactory/FilterFactoryRegistries.h"
+#include "Proc/Filters/FilterFactory/FilterFactory.h"
+
+#include "Core/PluginLoader/LoadPosition.h"
 
 namespace Tarvex::Proc {
+
+static_assert(LoadOrder::kNoPosition == Core::Details::kNoLoadPosition);
+
+LoadOrder FilterFactory::NextOrderLocked()
+{
+    return LoadOrder{Core::Details::CurrentLoadPosition(), m_registrations++};
+}
+
+template <class Creator>
+void FilterFactory::Insert(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator)
+{
+    if (creator == nullptr) {
+        return;
+    }
+    const std::lock_guard lock(m_registryMutex);
+    registry.Insert(NextOrderLocked(), implName, creator);
+}
+
+template <class Creator>
+void FilterFactory::Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
+{
+    const std::lock_guard lock(m_registryMutex);
+    registry.Insert(NextOrderLocked(), classId, implName, std::move(creator));
+}
 
 #define TARVEX_FILTER_KIND(Kind, Display)                                                                \
     void FilterFactory::RegisterFilter##Kind(const std::string& implName, Filter##Kind##Creator creator) \
     {                                                                                                \
-        Append(m_typedRegistries.Kind, implName, creator);                                           \
+        Insert(m_typedRegistries.Kind, implName, creator);                                           \
     }
 #include <Tarvex/Proc/FilterKinds.def>
 
 void FilterFactory::RegisterFilterAudioEx(const std::string& classId, const std::string& implName, FilterAudioExCreator creator)
 {
-    Append(m_audioExRegistry, classId, implName, std::move(creator));
+    Insert(m_audioExRegistry, classId, implName, std::move(creator));
 }
 
 void FilterFactory::RegisterFilterVideoEx(const std::string& classId, const std::string& implName, FilterVideoExCreator creator)
 {
-    Append(m_videoExRegistry, classId, implName, std::move(creator));
+    Insert(m_videoExRegistry, classId, implName, std::move(creator));
 }
 
 void FilterFactory::RegisterFilterSubtitleEx(const std::string& classId, const std::string& implName, FilterSubtitleExCreator creator)
 {
-    Append(m_subtitleExRegistry, classId, implName, std::move(creator));
+    Insert(m_subtitleExRegistry, classId, implName, std::move(creator));
 }
 
 void FilterFactory::RegisterFilterRawEx(const std::string& classId, const std::string& implName, FilterRawExCreator creator)
 {
-    Append(m_rawExRegistry, classId, implName, std::move(creator));
+    Insert(m_rawExRegistry, classId, implName, std::move(creator));
 }
 
 } // namespace Tarvex::Proc

@@ -1,0 +1,106 @@
+// PluginLoader: the collection of pending asynchronous loads, by name
+// (GetPluginState), for a bounded time (WaitForPendingLoads) and at exit.
+#include <Tarvex/Core/PluginLoader.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace Tarvex::Core {
+
+using Details::PluginInfo;
+using Details::PluginState;
+
+PluginState PluginLoader::GetPluginState(const std::string& name)
+{
+    std::unique_lock lock(loaderMutex);
+    return *CollectLocked(lock, name, std::nullopt);
+}
+
+std::vector<std::string> PluginLoader::WaitForPendingLoads(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(loaderMutex);
+    std::vector<std::string> names;
+    for (const auto& [name, pending] : pendingLoads) {
+        names.push_back(name);
+    }
+    names.insert(names.end(), m_collecting.begin(), m_collecting.end());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+
+    std::vector<std::string> stillPending;
+    for (const std::string& name : names) {
+        if (!CollectLocked(lock, name, deadline)) {
+            stillPending.push_back(name);
+        }
+    }
+    return stillPending;
+}
+
+std::optional<PluginState> PluginLoader::CollectLocked(std::unique_lock<std::mutex>& lock, const std::string& name,
+                                                       const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    // Another caller may be waiting for this name's load: its outcome is the
+    // answer here too, unless the name was loaded again meanwhile; that load
+    // is then collected here.
+    const auto ready = [&] { return pendingLoads.contains(name) || !m_collecting.contains(name); };
+    if (!deadline) {
+        m_loadCollected.wait(lock, ready);
+    } else if (!m_loadCollected.wait_until(lock, *deadline, ready)) {
+        return std::nullopt;
+    }
+    const auto found = pendingLoads.find(name);
+    if (found == pendingLoads.end()) {
+        const auto info = loadedPlugins.find(name);
+        return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
+    }
+    // The future in pendingLoads is always that of the newest load.
+    const std::uint64_t generation = m_generations[name];
+    m_collecting.insert(name);
+    std::future<PluginInfo> pending = std::move(found->second);
+    pendingLoads.erase(found);
+    // Done with the lock held again, also when the load's callback threw.
+    const auto collected = [&] {
+        m_collecting.erase(m_collecting.find(name));
+        m_loadCollected.notify_all();
+    };
+
+    // Waits without the lock, so that other loads can start and be asked about.
+    lock.unlock();
+    if (deadline && pending.wait_until(*deadline) == std::future_status::timeout) {
+        lock.lock();
+        // Still the newest load: pending again. Else a newer one owns the
+        // name, and this one's outcome would not be recorded anyway.
+        if (m_generations[name] == generation) {
+            pendingLoads.emplace(name, std::move(pending));
+        }
+        collected();
+        return std::nullopt;
+    }
+    PluginInfo outcome;
+    try {
+        outcome = pending.get();
+    } catch (...) {
+        lock.lock();
+        collected();
+        throw;
+    }
+
+    lock.lock();
+    // Only the newest load of the name records its outcome. A load that
+    // skipped its module (an extra module meant for another factory only)
+    // leaves the name as never loaded, as the synchronous mode does.
+    if (m_generations[name] == generation) {
+        if (outcome.state == PluginState::Pending) {
+            loadedPlugins.erase(name);
+            m_attempts.erase(name);
+        } else {
+            loadedPlugins[name] = outcome;
+        }
+    }
+    collected();
+    return outcome.state;
+}
+
+} // namespace Tarvex::Core

@@ -1,0 +1,113 @@
+#pragma once
+
+// The tasks of an asynchronous batch: one per module, each with the promise
+// of its outcome and a thread of its own, all started from one thread.
+
+#include <Tarvex/Core/PluginInfo.h>
+#include <Tarvex/RefCount.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <glog/logging.h>
+
+#include <exception>
+#include <atomic>
+#include <cstddef>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+#include <utility>
+
+namespace Tarvex::Core::Details {
+
+// One load of an asynchronous batch: the module's name and the promise of
+// its outcome.
+struct LoadTask {
+    std::string name;
+    std::promise<PluginInfo> outcome;
+};
+
+// The outcome of a load that could not start: LoadFailed, with why.
+inline PluginInfo StartFailure(const std::exception& error)
+{
+    std::string text = std::string("could not start a loading task: ") + error.what();
+    LOG(ERROR) << text;
+    return PluginInfo{PluginState::LoadFailed, std::move(text)};
+}
+
+// The loads of one asynchronous batch. The last load to return drops
+// keepAlive, before its outcome is handed over.
+class AsyncBatch {
+public:
+    AsyncBatch(std::size_t count, boost::intrusive_ptr<const IRefCountable> keepAlive)
+        : tasks(count), m_keepAlive(std::move(keepAlive)), m_running(count)
+    {
+    }
+
+    // Runs load(name, position) for the load at position and hands its
+    // outcome, or the exception of its callback, to the future.
+    template <class Load>
+    void Run(std::size_t position, const Load& load)
+    {
+        LoadTask& task = tasks[position];
+        try {
+            PluginInfo outcome = load(task.name, position);
+            Done();
+            task.outcome.set_value(std::move(outcome));
+        } catch (...) {
+            Done();
+            task.outcome.set_exception(std::current_exception());
+        }
+    }
+
+    // Gives up the load at position, which could not be started.
+    void Fail(std::size_t position, const std::exception& error)
+    {
+        Done();
+        tasks[position].outcome.set_value(StartFailure(error));
+    }
+
+    std::vector<LoadTask> tasks;
+
+private:
+    void Done()
+    {
+        if (--m_running == 0) {
+            m_keepAlive.reset();
+        }
+    }
+
+    boost::intrusive_ptr<const IRefCountable> m_keepAlive;
+    std::atomic<std::size_t> m_running;
+};
+
+// Starts each load of batch on a thread of its own (start), where it runs
+// load(name, position); a load that cannot be started is LoadFailed, and the
+// others go on. Each thread holds the batch and load until its load is done.
+template <class Load, class StartTask>
+void StartEach(const std::shared_ptr<AsyncBatch>& batch, const std::shared_ptr<const Load>& load, const StartTask& start)
+{
+    for (std::size_t position = 0; position < batch->tasks.size(); ++position) {
+        try {
+            start([batch, load, position] { batch->Run(position, *load); });
+        } catch (const std::exception& error) {
+            batch->Fail(position, error);
+        }
+    }
+}
+
+// Starts a task on a thread of its own, which nothing joins: its outcome is
+// waited for through its future, and a load that never returns cannot hold
+// anything that would join it.
+struct StartDetached {
+    template <class Task>
+    void operator()(Task&& task) const
+    {
+        std::thread(std::forward<Task>(task)).detach();
+    }
+};
+
+} // namespace Tarvex::Core::Details

@@ -1,0 +1,110 @@
+#pragma once
+
+// The lookup of a creation, in one place: Choose picks an entry by
+// implementation name; Find (typed kinds), FindIn and FindOrRaise (class ids)
+// return the chosen creator or raise through Get; FindCached keeps the
+// entries of one class id for the creations that always ask for it. Get is
+// defined in FilterFactory.h, whose name its throw location carries.
+//
+// How a miss raises: Find is kept out of line (inlined into a creation
+// operation, the scan and the miss's arguments cost the hit more than the
+// call does), and its miss is a tail call of Get with Find's own arguments,
+// the display name being the string literal itself. So Find's frame is gone
+// before Get throws, no temporary needs a clean-up on the way, and the
+// description is built only in Get's raising expression.
+
+#include "Proc/Filters/Exceptions/Raise.h"
+#include "Proc/Filters/FilterFactory/ClassIdRegistry.h"
+#include "Proc/Filters/FilterFactory/CreatorList.h"
+
+#include <Tarvex/Proc/Config.h>
+
+#include <boost/assert/source_location.hpp>
+#include <boost/config.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <type_traits>
+
+namespace Tarvex::Proc {
+
+// The entry chosen for implName among entries, a range of (implementation
+// name, creator) pairs in load order: for ImplNames::DEFAULT the first one,
+// otherwise the first one under that exact name; null when there is none.
+template <class Entries>
+auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).second)*
+{
+    const bool first = implName == ImplNames::DEFAULT;
+    for (const auto& [name, creator] : entries) {
+        if (first || name == implName) {
+            return &creator;
+        }
+    }
+    return nullptr;
+}
+
+// Defined in FilterFactory.h.
+template <class Entries, class DisplayName>
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName)
+    -> std::remove_cvref_t<decltype(*Choose(registry, implName))>;
+
+namespace Details {
+
+// The creator that a typed creation calls; a miss raises through Get.
+template <class Creator, std::size_t Size>
+BOOST_NOINLINE Creator Find(const LiveCreatorList<Creator>& registry, const char (&displayName)[Size], const std::string& implName)
+{
+    if (const Creator* creator = Choose(registry, implName)) {
+        return *creator;
+    }
+    return Get(registry, displayName, implName);
+}
+
+// A copy of the creator chosen among the entries of classId; a miss raises
+// through Get, with the class id as the display name.
+template <class Creator>
+Creator FindIn(const LiveCreatorList<Creator>& entries, const std::string& classId, const std::string& implName)
+{
+    if (const Creator* creator = Choose(entries, implName)) {
+        return *creator;
+    }
+    return Get(entries, classId, implName);
+}
+
+// A copy of the creator that a class-id creation calls. An implementation name
+// missing under a known class id raises through Get, with the class id as the
+// display name; a class id that is not registered raises at operation, the
+// TARVEX_THROW_LOCATION of the creation that asked, so that the throw location
+// names that operation.
+template <class Creator>
+Creator FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
+                    const boost::source_location& operation)
+{
+    const LiveCreatorList<Creator>* entries = registry.Find(classId);
+    if (!entries) {
+        Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
+    }
+    return FindIn(*entries, classId, implName);
+}
+
+// The entries of classId, found in registry the first time and kept in cache
+// after that, so that later lookups skip hashing the class id; null while the
+// class id is not registered. Entries never move and live as long as the
+// registry; the cache is published with release and read with acquire.
+template <class Creator>
+const LiveCreatorList<Creator>* FindCached(const ClassIdRegistry<Creator>& registry, const std::string& classId,
+                                           std::atomic<const LiveCreatorList<Creator>*>& cache) noexcept
+{
+    const LiveCreatorList<Creator>* entries = cache.load(std::memory_order_acquire);
+    if (!entries) {
+        entries = registry.Find(classId);
+        if (entries) {
+            cache.store(entries, std::memory_order_release);
+        }
+    }
+    return entries;
+}
+
+} // namespace Details
+} // namespace Tarvex::Proc

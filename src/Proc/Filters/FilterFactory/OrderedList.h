@@ -1,0 +1,129 @@
+#pragma once
+
+// OrderedList: a list kept in load order that one writer at a time inserts
+// into while any number of readers walk it without a lock; and LoadOrder, the
+// place of a registration in that order.
+
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+namespace Tarvex::Proc {
+
+// Where a registration stands: by the position in its batch of the module
+// that made it, then by the registry's count of registrations. A registration
+// made on no load task has kNoPosition and so follows the positioned ones, in
+// registration order.
+struct LoadOrder {
+    // Core::Details::kNoLoadPosition, which FilterFactoryRegistration.cpp
+    // checks it against.
+    static constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
+
+    std::uint32_t position = kNoPosition;
+    std::uint64_t sequence = 0;
+
+    auto operator<=>(const LoadOrder&) const = default;
+};
+
+// Entries live in nodes that never move and are freed only with the list.
+// Insert links a fully built node, whose own link is already set, with a
+// release store into its predecessor's link, and readers follow the links
+// with acquire loads: a reader sees each entry either completely or not at
+// all, in LoadOrder, and never waits. Inserts must be serialised by the
+// caller; reads may run concurrently with them and with each other.
+template <class T>
+class OrderedList {
+    struct Node;
+
+public:
+    class Iterator {
+    public:
+        explicit Iterator(const Node* node) noexcept : m_node(node) {}
+        const T& operator*() const noexcept { return m_node->value; }
+        Iterator& operator++() noexcept
+        {
+            m_node = m_node->next.load(std::memory_order_acquire);
+            return *this;
+        }
+        bool operator==(const Iterator& other) const noexcept { return m_node == other.m_node; }
+
+    private:
+        const Node* m_node;
+    };
+
+    OrderedList() = default;
+    OrderedList(const OrderedList&) = delete;
+    OrderedList& operator=(const OrderedList&) = delete;
+    ~OrderedList()
+    {
+        const Node* node = m_head.load(std::memory_order_relaxed);
+        while (node) {
+            const Node* next = node->next.load(std::memory_order_relaxed);
+            delete node;
+            node = next;
+        }
+    }
+
+    // Builds an entry from the arguments and links it after every entry of an
+    // earlier or equal order. Not to be called concurrently with another
+    // Insert on the same list. If building the entry throws, the list is
+    // unchanged.
+    template <class... Arguments>
+    T& Insert(const LoadOrder& order, Arguments&&... arguments)
+    {
+        Node* node = new Node(order, std::forward<Arguments>(arguments)...);
+        // Most registrations come in order: then the new node goes last.
+        std::atomic<Node*>* link = m_tail && m_tail->order <= order ? &m_tail->next : &m_head;
+        for (Node* next = link->load(std::memory_order_relaxed); next && next->order <= order; next = link->load(std::memory_order_relaxed)) {
+            link = &next->next;
+        }
+        Node* const successor = link->load(std::memory_order_relaxed);
+        node->next.store(successor, std::memory_order_relaxed);
+        link->store(node, std::memory_order_release);
+        if (!successor) {
+            m_tail = node;
+        }
+        return node->value;
+    }
+
+    Iterator begin() const noexcept { return Iterator(m_head.load(std::memory_order_acquire)); }
+    Iterator end() const noexcept { return Iterator(nullptr); }
+
+private:
+    struct Node {
+        template <class... Arguments>
+        explicit Node(const LoadOrder& nodeOrder, Arguments&&... arguments) : value(Build(std::forward<Arguments>(arguments)...)), order(nodeOrder)
+        {
+        }
+
+        // T(arguments...) where T has such a constructor, else the aggregate
+        // T{arguments...}.
+        template <class... Arguments>
+        static T Build(Arguments&&... arguments)
+        {
+            if constexpr (std::is_constructible_v<T, Arguments&&...>) {
+                return T(std::forward<Arguments>(arguments)...);
+            } else {
+                return T{std::forward<Arguments>(arguments)...};
+            }
+        }
+
+        // What readers use first, then what only Insert reads.
+        T value;
+        std::atomic<Node*> next{nullptr};
+        const LoadOrder order;
+    };
+
+    // On a cache line of its own: Insert writes m_tail at nearly every
+    // registration, while every lookup reads m_head.
+    static constexpr std::size_t kCacheLine = 64;
+
+    std::atomic<Node*> m_head{nullptr};
+    alignas(kCacheLine) Node* m_tail = nullptr; // touched by Insert only
+};
+
+} // namespace Tarvex::Proc

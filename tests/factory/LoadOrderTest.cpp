@@ -1,0 +1,65 @@
+// Which module's creator a lookup answers with, once every load has finished:
+// the same in both load modes, whatever order the loads ran in. In the ordered
+// fixture set the first two listed modules register 100 ms late, the third
+// and the extra module at once.
+
+#include "FactoryTestSupport.h"
+
+#include <Tarvex/Proc/IAlgorithmFactory.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace Tarvex::Testing {
+namespace {
+
+// Module indexes of the ordered fixtures (fixtures/CMakeLists.txt).
+constexpr std::uint32_t kFiltersBase = 1;
+constexpr std::uint32_t kLate = 5;
+
+void WaitForLoads()
+{
+    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
+        ASSERT_EQ(loader->WaitForPendingLoads(std::chrono::seconds(30)), std::vector<std::string>());
+    }
+}
+
+class LoadOrderTest : public testing::TestWithParam<PluginLoader::LoadMode> {
+protected:
+    LoadOrderTest()
+    {
+        UsePlugins("ordered", GetParam());
+        for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
+            loader->SetExtraPlugins({"Late"});
+        }
+    }
+
+    const Host m_host;
+};
+
+// The typed default and a shared name are the earliest module's, and so are
+// the class id's; the audio formatter is the latest module's.
+TEST_P(LoadOrderTest, EveryLookupAnswersAsTheSynchronousLoadOfTheList)
+{
+    // The synchronous load has one order only; the asynchronous one gets
+    // another order of registrations nearly every time.
+    const int rounds = GetParam() == PluginLoader::LoadMode::Synchronous ? 1 : 20;
+    for (int round = 0; round < rounds; ++round) {
+        const FilterFactoryPtr factory = m_host.Create();
+        const AlgorithmFactoryPtr algorithmFactory = AlgorithmFactory::Create();
+        WaitForLoads();
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(factory->CreateFilterResize(m_host.video, ImplNames::DEFAULT)->GetVideoFormat().width, kFiltersBase);
+        EXPECT_EQ(factory->CreateFilterResize(m_host.video, "shared")->GetVideoFormat().width, kFiltersBase);
+        EXPECT_EQ(factory->CreateFilterAudioEx(m_host.audio, ProbeSettings(AUDIO_CLASS_ID), "shared")->GetAudioFormat().sampleRate, kFiltersBase);
+        EXPECT_EQ(factory->CreateFilterAudioEx(m_host.audio, ProbeSettings(AUDIO_CLASS_ID), ImplNames::DEFAULT)->GetAudioFormat().sampleRate, kFiltersBase);
+        EXPECT_EQ(algorithmFactory->CreateAudioFormatter()->GetOutputFormat({}).sampleRate, kLate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LoadOrderTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
+                         [](const auto& info) { return info.param == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous"; });
+
+} // namespace
+} // namespace Tarvex::Testing

@@ -1,0 +1,91 @@
+// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads)
+// and a load whose task cannot be started.
+#include "LoaderFixture.h"
+
+#include "loader/fixtures/SlowGate.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace Tarvex::Testing {
+namespace {
+
+using Core::PluginLoader;
+using Core::Details::PluginInfo;
+using Core::Details::PluginState;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+using Clock = std::chrono::steady_clock;
+
+// A module whose entry point never returns is still pending when the limit
+// has passed, and the wait ends then; the other loads are collected.
+TEST_F(LoaderTest, WaitForPendingLoadsReturnsAHungModuleAfterTheLimit)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderHangs", "LoaderGood"});
+    const auto start = Clock::now();
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(200)), ElementsAre("LoaderHangs"));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), HasSubstr("(Loaded)"));
+    EXPECT_THAT(loader.GetErrorDescription("LoaderHangs"), HasSubstr("is still loading (Pending)"));
+}
+
+TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow", "LoaderGood", "LoaderMissing"});
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), testing::Contains("LoaderSlow"));
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::seconds(30)), IsEmpty());
+    EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
+    EXPECT_THAT(loader.GetErrorDescription("LoaderMissing"), HasSubstr("(LoadFailed)"));
+    EXPECT_EQ(Callbacks().size(), 2u);
+}
+
+// Starts tasks as the loader does, but throws, as starting a thread throws
+// when none can be started, for the second task.
+struct SecondStartFails {
+    template <class Task>
+    void operator()(Task&& task) const
+    {
+        if (++*calls == 2) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        Core::Details::StartDetached()(std::forward<Task>(task));
+    }
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+};
+
+// A task that cannot be started leaves no empty future behind, which
+// collecting would throw std::future_error for: its outcome is LoadFailed
+// with the reason, and the other names load.
+TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
+{
+    Core::Details::LoadedPlugins loaded;
+    Core::Details::PendingLoads pending;
+    Core::Details::Generations generations;
+    std::mutex mutex;
+    const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, names.size(), SecondStartFails{});
+    const PluginInfo failed = pending.at("LoaderGood2").get();
+    EXPECT_EQ(failed.state, PluginState::LoadFailed);
+    EXPECT_THAT(failed.errorDescription, StartsWith("could not start a loading task: "));
+    for (const char* name : {"LoaderGood", "LoaderGood3"}) {
+        EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+}
+
+} // namespace
+} // namespace Tarvex::Testing
