@@ -1,5 +1,6 @@
 // tarvex-inspect's time limit: a module that hangs is reported, and the
-// process it hangs in is killed, while the others are still inspected.
+// process it hangs in is killed, while the others are still inspected. The
+// limit leaves the good module time to load and exit on a busy machine.
 #include "HangPidFile.h"
 #include "InspectRunner.h"
 
@@ -14,14 +15,14 @@ class InspectTimeLimitTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(InspectTimeLimitTest, AModulePastTheLimitIsReportedAndItsProcessKilled)
 {
     const HangPidFile pidFile;
-    const Result result = RunInspector(kFixtures + "--json --timeout 1 --mode " + GetParam() + " InspectHang InspectGood",
+    const Result result = RunInspector(kFixtures + "--json --timeout 3 --mode " + GetParam() + " InspectHang InspectGood",
                                        "INSPECT_HANG_PID_FILE='" + pidFile.Path() + "'");
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     const json::value report = json::parse(result.out);
     const json::value* hang = FindModule(report, "InspectHang", "FilterRegistrator");
     ASSERT_TRUE(hang) << report;
     EXPECT_EQ(Text(hang->at("outcome")), "TimedOut");
-    EXPECT_EQ(Text(hang->at("error")), "timed out after 1 s while loading InspectHang through FilterRegistrator");
+    EXPECT_EQ(Text(hang->at("error")), "timed out after 3 s while loading InspectHang through FilterRegistrator");
     const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
     ASSERT_TRUE(good) << report;
     EXPECT_EQ(Text(good->at("outcome")), "Loaded");

@@ -3,7 +3,7 @@
 #include "LoaderFixture.h"
 #include "loader/ElfDamage.h"
 
-#include <Tarvex/Core/Posix/ElfCheck.h>
+#include <Tarvex/Core/Elf/ElfCheck.h>
 
 #include <gmock/gmock.h>
 

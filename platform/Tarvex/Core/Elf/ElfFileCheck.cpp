@@ -1,6 +1,6 @@
 // FindElfFileDefect: the ELF check of a plugin file on disk, opened without
 // blocking and read with bounded preads.
-#include <Tarvex/Core/Posix/ElfCheck.h>
+#include <Tarvex/Core/Elf/ElfCheck.h>
 #include <Tarvex/Core/Posix/RegularFile.h>
 
 #include <fcntl.h>

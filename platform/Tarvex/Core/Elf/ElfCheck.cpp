@@ -1,7 +1,7 @@
 // The check of a plugin file's bytes: its ELF header, program headers and the
 // extent of its section header table, done before dlopen, which maps segments
 // without checking that the file holds them.
-#include <Tarvex/Core/Posix/ElfCheck.h>
+#include <Tarvex/Core/Elf/ElfCheck.h>
 
 #include <boost/throw_exception.hpp>
 
