@@ -9,7 +9,7 @@
 // How a miss raises: Find is kept out of line (inlined into a creation
 // operation, the scan and the miss's arguments cost the hit more than the
 // call does), and its miss is a tail call of Get with Find's own arguments,
-// the display name being the string literal itself. So Find's frame is gone
+// the display name being the kind's array of DisplayNames itself. So Find's frame is gone
 // before Get throws, no temporary needs a clean-up on the way, and the
 // description is built only in Get's raising expression.
 
@@ -28,6 +28,13 @@
 #include <type_traits>
 
 namespace Tarvex::Proc {
+
+// The display name of each typed kind, for the description of a miss: one
+// array per kind, so that Find receives it as the literal it is.
+namespace Details::DisplayNames {
+#define TARVEX_FILTER_KIND(Kind, Display) inline constexpr char Kind[] = Display;
+#include <Tarvex/Proc/FilterKinds.def>
+} // namespace Details::DisplayNames
 
 // The entry chosen for implName among entries, a range of (implementation
 // name, creator) pairs in load order: for ImplNames::DEFAULT the first one,
