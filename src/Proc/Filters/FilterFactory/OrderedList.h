@@ -23,9 +23,10 @@ struct LoadOrder {
     // checks it against.
     static constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
 
-    std::uint32_t position = kNoPosition;
-    std::uint64_t sequence = 0;
+    std::uint32_t position = kNoPosition; // the module's place in its batch
+    std::uint64_t sequence = 0;           // the registry's count of registrations before this one
 
+    // Position first, then sequence.
     auto operator<=>(const LoadOrder&) const = default;
 };
 
@@ -40,15 +41,21 @@ class OrderedList {
     struct Node;
 
 public:
+    // A forward iterator over the entries in LoadOrder; an entry inserted
+    // after the iterator has passed its place is not seen.
     class Iterator {
     public:
+        // At node; null is the end.
         explicit Iterator(const Node* node) noexcept : m_node(node) {}
+        // The entry, which never moves while the list lives.
         const T& operator*() const noexcept { return m_node->value; }
+        // To the next entry, with an acquire load of the link.
         Iterator& operator++() noexcept
         {
             m_node = m_node->next.load(std::memory_order_acquire);
             return *this;
         }
+        // True at the same entry, or both at the end.
         bool operator==(const Iterator& other) const noexcept { return m_node == other.m_node; }
 
     private:
@@ -90,7 +97,9 @@ public:
         return node->value;
     }
 
+    // The first entry, with an acquire load; safe during an Insert.
     Iterator begin() const noexcept { return Iterator(m_head.load(std::memory_order_acquire)); }
+    // Past the last entry.
     Iterator end() const noexcept { return Iterator(nullptr); }
 
 private:
