@@ -69,13 +69,23 @@ public:
     // The failure of a run whose child ended as end, if any.
     std::optional<RunFailure> Failure(const ChildEnd& end) const
     {
+        // Filled in member by member: GCC 12 at -O3 takes a designated
+        // initialiser here for a use of an uninitialised string.
+        std::optional<RunFailure> failure;
         if (m_failed) {
-            return RunFailure{.kind = RunFailure::Kind::Failed, .description = *m_failed, .phase = m_phase};
+            failure.emplace();
+            failure->kind = RunFailure::Kind::Failed;
+            failure->description = *m_failed;
+        } else if (!m_done || !end.Clean()) {
+            failure.emplace();
+            failure->kind = RunFailure::Kind::Ended;
+            failure->end = end;
+            failure->atUnload = m_done;
         }
-        if (!m_done || !end.Clean()) {
-            return RunFailure{.kind = RunFailure::Kind::Ended, .end = end, .phase = m_phase, .atUnload = m_done};
+        if (failure) {
+            failure->phase = m_phase;
         }
-        return std::nullopt;
+        return failure;
     }
 
     RunFailure TimedOut(std::chrono::seconds limit) const
