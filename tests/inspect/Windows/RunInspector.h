@@ -110,13 +110,15 @@ private:
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> m_saved;
 };
 
-// What the process writes to handle, with CR LF read as LF.
+// What the process writes to handle until every writer has closed it, with
+// CR LF read as LF. A read that succeeds with no bytes (a writer wrote none)
+// is not the end: only the failed read of a closed pipe is.
 inline std::string ReadAll(HANDLE handle)
 {
     std::string text;
     char buffer[4096];
     DWORD count = 0;
-    while (ReadFile(handle, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    while (ReadFile(handle, buffer, sizeof buffer, &count, nullptr)) {
         text.append(buffer, count);
     }
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
