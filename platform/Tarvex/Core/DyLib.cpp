@@ -38,6 +38,9 @@ std::string DyLib::GetErrorDescription() const
 
 void DyLib::Detach()
 {
+    if (m_handle) {
+        KeepLoaded(m_handle);
+    }
     m_handle = nullptr;
 }
 
