@@ -142,11 +142,13 @@ private:
 
     PluginLoader();
 
-    // The batch of LoadPlugins and LoadPluginsAndExtra, already filtered; the
-    // names from firstExtra on are extra modules, which the asynchronous
-    // tasks skip when they are meant for another factory only.
+    // The batch of LoadPlugins and LoadPluginsAndExtra, the disabled names
+    // already dropped: the list, then the extra modules that are not meant
+    // for another factory only (the synchronous mode tells here, the
+    // asynchronous tasks each for their own module). The configuration is
+    // read once, for the whole batch.
     template <class T>
-    void LoadBatch(const std::vector<std::string>& enabled, std::size_t firstExtra, const std::string& entryPoint, T* registrator,
+    void LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
                    const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
     // Waits for the name's pending load, until deadline when one is given,

@@ -10,16 +10,15 @@
 
 #include <glog/logging.h>
 
-#include <exception>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-#include <utility>
 
 namespace Tarvex::Core::Details {
 

@@ -46,9 +46,10 @@ auto Get(const Entries& registry, const DisplayName& displayName, const std::str
 // Registrations take m_registryMutex, one at a time, and take their place in
 // load order (LoadOrder): by their module's position in the batch, then in
 // the order they came; so once every load has finished, each lookup answers
-// as after a synchronous load of the same list. Creations take no lock:
-// they read the registries as OrderedList and ClassIdRegistry publish them, so concurrent creations never wait for each other and see every
-// registration that completed before they started. No lock is held while a
+// as after a synchronous load of the same list. Creations take no lock: they
+// read the registries as OrderedList and ClassIdRegistry publish them, so
+// concurrent creations never wait for each other and see every registration
+// that completed before they started. No lock is held while a
 // creator runs, so creators may call back into the factory.
 //
 // RefCounted<> holds the reference counter, so it comes before the other
