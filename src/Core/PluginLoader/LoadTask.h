@@ -22,11 +22,14 @@
 
 namespace Tarvex::Core::Details {
 
-// One load of an asynchronous batch: the module's name and the promise of
-// its outcome.
+// One load of an asynchronous batch: the module's name, the promise of its
+// outcome, and how far it got.
 struct LoadTask {
+    enum class Stage { Waiting, Running, Settled };
+
     std::string name;
     std::promise<PluginInfo> outcome;
+    std::atomic<Stage> stage{Stage::Waiting};
 };
 
 // The outcome of a load that could not start: LoadFailed, with why.
@@ -47,26 +50,44 @@ public:
     }
 
     // Runs load(name, position) for the load at position and hands its
-    // outcome, or the exception of its callback, to the future.
+    // outcome, or the exception of its callback, to the future. Does nothing
+    // for a load already given up as not started.
     template <class Load>
     void Run(std::size_t position, const Load& load)
     {
         LoadTask& task = tasks[position];
+        LoadTask::Stage waiting = LoadTask::Stage::Waiting;
+        if (!task.stage.compare_exchange_strong(waiting, LoadTask::Stage::Running)) {
+            return;
+        }
+        PluginInfo outcome;
+        std::exception_ptr failure;
         try {
-            PluginInfo outcome = load(task.name, position);
-            Done();
-            task.outcome.set_value(std::move(outcome));
+            outcome = load(task.name, position);
         } catch (...) {
-            Done();
-            task.outcome.set_exception(std::current_exception());
+            failure = std::current_exception();
+        }
+        task.stage = LoadTask::Stage::Settled;
+        Done();
+        if (failure) {
+            task.outcome.set_exception(failure);
+        } else {
+            task.outcome.set_value(std::move(outcome));
         }
     }
 
-    // Gives up the load at position, which could not be started.
+    // Gives up the load at position, whose start was reported as failed. A
+    // thread may have started nonetheless: a load that is running already
+    // hands over its own outcome, and one that is not will never run.
     void Fail(std::size_t position, const std::exception& error)
     {
+        LoadTask& task = tasks[position];
+        LoadTask::Stage waiting = LoadTask::Stage::Waiting;
+        if (!task.stage.compare_exchange_strong(waiting, LoadTask::Stage::Settled)) {
+            return;
+        }
         Done();
-        tasks[position].outcome.set_value(StartFailure(error));
+        task.outcome.set_value(StartFailure(error));
     }
 
     std::vector<LoadTask> tasks;
