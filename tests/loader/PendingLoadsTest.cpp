@@ -87,5 +87,36 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     }
 }
 
+// Runs the second task, then reports its start as failed, as a system may
+// when a thread it started could not be set up in full.
+struct SecondStartRunsAndFails {
+    template <class Task>
+    void operator()(Task&& task) const
+    {
+        if (++*calls == 2) {
+            task();
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        Core::Details::StartDetached()(std::forward<Task>(task));
+    }
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+};
+
+// A load whose start is reported as failed after it ran hands over one
+// outcome, its own, and the others load.
+TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
+{
+    Core::Details::LoadedPlugins loaded;
+    Core::Details::PendingLoads pending;
+    Core::Details::Generations generations;
+    std::mutex mutex;
+    const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, names.size(), SecondStartRunsAndFails{});
+    for (const std::string& name : names) {
+        EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+}
+
 } // namespace
 } // namespace Tarvex::Testing
