@@ -85,6 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Loads, and the first exception thrown through it crashes the unwinder.
         DamageCase{"UnwindTableOutsideTheSegments", MoveSegment(PT_GNU_EH_FRAME, FarAway, 0x6c),
                    "the unwind table \\(PT_GNU_EH_FRAME\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        // glibc's dlopen dies with SIGSEGV on the tables and names outside the file.
+        DamageCase{"StringTableOutsideTheSegments", SetDynamicEntry(DT_STRTAB, FarAway),
+                   "the string table \\(DT_STRTAB\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"GnuHashTableOutsideTheSegments", SetDynamicEntry(DT_GNU_HASH, FarAway),
+                   "the GNU hash table \\(DT_GNU_HASH\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"SymbolTableInAZeroFilledTail", SetDynamicEntry(DT_SYMTAB, ZeroFilledTail),
+                   "the symbol table \\(DT_SYMTAB\\) at 0x[0-9a-f]+ lies outside the file-backed part of every loadable segment"},
+        DamageCase{"VersionTableOutsideTheSegments", SetDynamicEntry(DT_VERSYM, FarAway),
+                   "the symbol versions \\(DT_VERSYM\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"RelocationsReachingPastTheSegments", SetDynamicEntry(DT_RELASZ, [](const Bytes&) -> std::uint64_t { return 0x7000'0000; }),
+                   "the relocations \\(DT_RELA\\) at 0x[0-9a-f]+ lies outside the file-backed part of every loadable segment"},
+        DamageCase{"NeededNamePastTheStringTable",
+                   SetDynamicEntry(DT_NEEDED, [](const Bytes& bytes) { return DynamicValue(bytes, DT_STRSZ) + 16; }),
+                   "a needed library's name \\(DT_NEEDED\\) at [0-9,]+ lies past the end of the [0-9,]+-byte string table"},
+        DamageCase{"GnuHashTableWithoutBuckets", ClearGnuHashBuckets,
+                   "the GNU hash table \\(DT_GNU_HASH\\) has no buckets"},
         DamageCase{"ProgramHeadersPastTheEnd", Set<std::uint64_t>(offsetof(Elf64_Ehdr, e_phoff), 0xFFFF'FFFF'FFFF'FFF0),
                    "truncated: the program header table ends past byte 18,446,744,073,709,551,615 of a [0-9,]+-byte file"}),
     [](const auto& info) { return info.param.label; });
