@@ -3,11 +3,15 @@
 #include "LoaderFixture.h"
 #include "loader/ElfDamage.h"
 
+#include "support/Watchdog.h"
+
 #include <Tarvex/Core/Elf/ElfCheck.h>
+#include <Tarvex/Core/Posix/FileCheckedHook.h>
 
 #include <gmock/gmock.h>
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace Tarvex::Testing {
 namespace {
@@ -138,6 +143,75 @@ TEST_F(LoaderTest, ACompleteCopyOfAModuleUnderAnotherNameLoads)
     EXPECT_EQ(loader.GetPluginState("LoaderCopy"), PluginState::Loaded);
     std::filesystem::remove_all(folder);
 }
+
+// A file put in place of a module file after its check: a FIFO, whose open
+// blocks, or a cut copy, whose mapping the system's loader touches past the
+// file's end. The file loaded is the one checked, and a later load of the
+// same path finds that module loaded without opening what lies there now.
+struct SwapCase {
+    std::string label;
+    std::function<void(const std::filesystem::path&)> make;
+    friend void PrintTo(const SwapCase& swap, std::ostream* out) { *out << swap.label; }
+};
+
+class SwappedModuleTest : public LoaderTest, public testing::WithParamInterface<SwapCase> {
+protected:
+    SwappedModuleTest() : m_folder(std::filesystem::temp_directory_path() / ("tarvex-swap-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
+    {
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::copy_file(FixtureFile("LoaderGood").native(), m_folder / Core::GetPlatformModuleName(ioPath("LoaderChecked")).native());
+        s_replacement = m_folder / "replacement";
+        GetParam().make(s_replacement);
+        loader.SetPluginDir(ioPath(m_folder));
+        Core::Details::SetFileCheckedHook(&PutReplacementInPlace);
+    }
+
+    ~SwappedModuleTest() override
+    {
+        Core::Details::SetFileCheckedHook(nullptr);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // Renames the replacement onto the checked file, once.
+    static void PutReplacementInPlace(const std::string& path)
+    {
+        if (!s_replacement.empty()) {
+            std::filesystem::rename(s_replacement, path);
+            s_replacement.clear();
+        }
+    }
+
+    static inline std::filesystem::path s_replacement;
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_folder;
+};
+
+TEST_P(SwappedModuleTest, TheFileLoadedIsTheFileChecked)
+{
+    const Watchdog watchdog(std::chrono::seconds(20), "loading a module whose file was swapped after its check");
+    LoadPlugins({"LoaderChecked"});
+    EXPECT_TRUE(s_replacement.empty()) << "the file was not swapped";
+    EXPECT_EQ(loader.GetPluginState("LoaderChecked"), PluginState::Loaded);
+    EXPECT_THAT(registrator.Registrations(), testing::Contains("FilterResize LoaderGood"));
+    LoadPlugins({"LoaderChecked"});
+    EXPECT_EQ(loader.GetPluginState("LoaderChecked"), PluginState::Loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedModuleTest,
+                         testing::Values(SwapCase{"Fifo",
+                                                  [](const std::filesystem::path& file) {
+                                                      if (::mkfifo(file.c_str(), 0600) != 0) {
+                                                          throw std::runtime_error("mkfifo " + file.string());
+                                                      }
+                                                  }},
+                                         SwapCase{"CutCopy",
+                                                  [](const std::filesystem::path& file) {
+                                                      const Bytes bytes = ReadFile(FixtureFile("LoaderGood"));
+                                                      std::ofstream(file, std::ios::binary).write(bytes.data(), 3000);
+                                                  }}),
+                         [](const auto& info) { return info.param.label; });
 
 } // namespace
 } // namespace Tarvex::Testing

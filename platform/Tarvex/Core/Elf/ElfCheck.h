@@ -19,8 +19,6 @@
 // Not checked: what the tables hold (symbol values, relocation targets,
 // version records past the first, hash chains), which only a crafted file
 // gets wrong; no check before dlopen makes loading a crafted library safe.
-#include <Tarvex/IoPath.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,10 +37,8 @@ using ReadBytes = std::function<bool(std::uint64_t offset, std::span<std::byte> 
 // Reads only ranges inside fileSize.
 std::optional<std::string> FindElfDefect(std::uint64_t fileSize, const ReadBytes& read);
 
-// The same for a file on disk, opened without blocking; one that is not a
-// regular file is refused. Nothing when the file cannot be opened, so that
-// the system's loader reports that in its own words. Defined in
-// ElfFileCheck.cpp.
-std::optional<std::string> FindElfFileDefect(const ioPath& file);
+// The same for the file open as descriptor, which this leaves open; one that
+// is not a regular file is refused. Defined in ElfFileCheck.cpp.
+std::optional<std::string> FindElfDescriptorDefect(int descriptor);
 
 } // namespace Tarvex::Core::Details
