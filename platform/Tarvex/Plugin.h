@@ -46,7 +46,8 @@ namespace Tarvex::Core::Details {
 } // namespace Tarvex::Core::Details
 #endif
 
-// Define either or both in a plugin module:
+// Define either or both in a plugin module (the factories look them up by
+// the names in Proc::EntryPointNames):
 //   TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }
 //   TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator) { ... }
 // The registrator pointer is valid only during the entry point's call: keep
