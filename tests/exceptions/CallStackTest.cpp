@@ -11,8 +11,10 @@
 #include <boost/config.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <shared_mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,9 @@
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace Tarvex::Testing {
@@ -172,6 +177,69 @@ TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
         EXPECT_THAT(stack, HasSubstr("CaptureInInternalFunction"));
     } while (!done);
     opener.join();
+}
+
+// Children forked while other threads describe new frames without pause: the
+// first capture in each child names its frames and returns.
+TEST(CallStackTest, CapturesInAChildForkedWhileOtherThreadsCapture)
+{
+    const TempFolder folder("tarvex-callstack-test");
+    std::atomic<bool> done{false};
+    // The system loader's own lock is not reset in a child: the test forks
+    // only while none of its threads opens or closes a module.
+    std::shared_mutex loading;
+    std::vector<std::thread> capturers;
+    for (int thread = 0; thread < 4; ++thread) {
+        const std::string copy = (folder.Path() / ("libCapturedIn" + std::to_string(thread) + ".so")).string();
+        std::filesystem::copy_file(TARVEX_TEST_LATE_MODULE, copy);
+        // Each capture meets a module just opened, whose frames are new.
+        capturers.emplace_back([&done, &loading, copy] {
+            using Capture = void (*)(std::string&);
+            while (!done) {
+                void* module = nullptr;
+                {
+                    const std::shared_lock lock(loading);
+                    module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+                }
+                ASSERT_NE(module, nullptr) << dlerror();
+                std::string stack;
+                reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"))(stack);
+                const std::shared_lock lock(loading);
+                dlclose(module);
+            }
+        });
+    }
+    for (int child = 0; child < 20; ++child) {
+        std::unique_lock lock(loading);
+        const pid_t pid = fork();
+        lock.unlock();
+        if (pid == 0) {
+            std::string stack;
+            CaptureInInternalFunction(stack);
+            _exit(stack.find("CaptureInInternalFunction") != std::string::npos ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        // A child that hangs is ended after a bound far above any capture's time.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the capture in child " << child << " did not return";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << child << " ended with status " << status;
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    done = true;
+    for (std::thread& capturer : capturers) {
+        capturer.join();
+    }
 }
 
 // Whether the line of a frame, "#N text", names no function.
