@@ -42,7 +42,7 @@ set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugi
 set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
 set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
   FilterFactory/AlgorithmFactory.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
-  FilterFactory/FilterFactory.h FilterFactory/Lookup.h FilterFactory/OrderedList.h)
+  FilterFactory/FilterFactory.h FilterFactory/Lookup.h FilterFactory/OrderedList.h FilterFactory/Registration.h)
 list(TRANSFORM TARVEX_PUBLIC_PLATFORM_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/platform/Tarvex/")
 list(TRANSFORM TARVEX_PUBLIC_EXPORT_HEADERS PREPEND "${CMAKE_BINARY_DIR}/include/Tarvex/")
 list(TRANSFORM TARVEX_PUBLIC_MODULE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Proc/Filters/")

@@ -4,6 +4,7 @@
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 
@@ -20,13 +21,18 @@ std::string Quoted(const ioPath& file)
 
 // Looks at the file again to tell a missing file from one that is no library
 // and from a library without the entry point. A library that opened during the
-// load stayed loaded, so opening it again runs none of its code.
-std::string DescribeLoadFailure(const ioPath& file, const std::string& entryPoint)
+// load stayed loaded, so opening it again runs none of its code. pluginPath
+// holds the folders searched before the file's, if any.
+std::string DescribeLoadFailure(const ioPath& file, const std::string& entryPoint, const std::vector<ioPath>& pluginPath)
 {
     const std::string shown = Quoted(file);
     std::error_code error;
     if (!std::filesystem::exists(file.native(), error)) {
-        return "the file " + shown + " is missing";
+        std::string missing = "the file " + shown + " is missing";
+        for (std::size_t index = 0; index < pluginPath.size(); ++index) {
+            missing.append(index == 0 ? ", nor is it in the plugin path: " : ", ").append(Quoted(pluginPath[index]));
+        }
+        return missing;
     }
     DyLib library;
     if (!library.Open(file)) {
@@ -67,6 +73,10 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         collecting = m_collecting.contains(name);
     }
 
+    // The file found again as the load found it, an extra module's in the
+    // first folder of the plugin path that holds it; asked for only where the
+    // name was a base name.
+    const auto fileOf = [&attempt, &name] { return GetModuleFile(FindModuleFolder(attempt.pluginPath, attempt.pluginDir, name), name); };
     switch (info.state) {
     case PluginState::Pending:
         if (recorded && pending) {
@@ -77,15 +87,15 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         }
         return plugin + "has no recorded outcome: an exception, such as one thrown by the load callback, ended its batch before this load finished";
     case PluginState::Loaded:
-        return plugin + "is loaded (Loaded) from " + Quoted(GetModuleFile(attempt.pluginDir, name));
+        return plugin + "is loaded (Loaded) from " + Quoted(fileOf());
     case PluginState::LoadFailed:
         if (!info.errorDescription.empty()) {
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
-        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(GetModuleFile(attempt.pluginDir, name), attempt.entryPoint);
+        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(fileOf(), attempt.entryPoint, attempt.pluginPath);
     case PluginState::RegistrationFailed:
         return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
-               Quoted(GetModuleFile(attempt.pluginDir, name)) + " threw: " + info.errorDescription;
+               Quoted(fileOf()) + " threw: " + info.errorDescription;
     }
     return plugin + "has an unknown state " + std::to_string(static_cast<int>(info.state));
 }
