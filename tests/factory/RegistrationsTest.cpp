@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -32,7 +33,8 @@ void UseSamplesAndOwn(PluginLoader::LoadMode mode, const std::vector<std::string
 {
     UsePluginFolder(std::string(), mode);
     for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        loader->SetPluginPath({ioPath(std::string(FACTORY_FIXTURE_DIR) + "/own")});
+        // Absolute as the system has it (under Wine CMake's "/dir" is "Z:\\dir").
+        loader->SetPluginPath({ioPath(std::filesystem::absolute(std::string(FACTORY_FIXTURE_DIR) + "/own"))});
         loader->SetExtraPlugins(own);
     }
 }

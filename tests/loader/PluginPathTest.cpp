@@ -18,9 +18,10 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+// Absolute as the system has it (under Wine CMake's "/dir" is "Z:\\dir").
 ioPath PathFolder(const std::string& folder)
 {
-    return ioPath(std::string(LOADER_PATH_DIR) + "/" + folder);
+    return ioPath(std::filesystem::absolute(std::string(LOADER_PATH_DIR) + "/" + folder));
 }
 
 std::string QuotedFile(const ioPath& folder, const std::string& name)
