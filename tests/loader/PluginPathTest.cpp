@@ -98,7 +98,7 @@ TEST_P(PluginPathTest, ModuleFilesInThePathAreCheckedAndAMissingOneNamesTheFolde
     EXPECT_THAT(loader.GetErrorDescription("LoaderText"), HasSubstr(QuotedFile(PathFolder("path-b"), "LoaderText") + " is not a loadable library"));
     EXPECT_THAT(loader.GetErrorDescription("LoaderFolder"), HasSubstr(QuotedFile(PathFolder("path-b"), "LoaderFolder")));
     EXPECT_THAT(loader.GetErrorDescription("LoaderMissing"),
-                HasSubstr(QuotedFile(FixtureDir(), "LoaderMissing") + " is missing, nor is it in the plugin path: \"" + PathFolder("path-a").string() +
+                HasSubstr(QuotedFile(FixtureDir(), "LoaderMissing") + " is missing, searched first in the plugin path: \"" + PathFolder("path-a").string() +
                           "\", \"" + PathFolder("path-b").string() + "\""));
 }
 

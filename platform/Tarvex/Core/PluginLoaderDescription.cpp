@@ -1,12 +1,9 @@
 // PluginLoader::GetErrorDescription: why a load failed, in words a host
-// developer can act on.
-#include <Tarvex/Core/DyLib.h>
+// developer can act on, made from what the load recorded: nothing is opened.
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
-#include <system_error>
 
 namespace Tarvex::Core {
 
@@ -19,29 +16,15 @@ std::string Quoted(const ioPath& file)
     return std::string(1, '"').append(file.string()).append(1, '"');
 }
 
-// Looks at the file again to tell a missing file from one that is no library
-// and from a library without the entry point. A library that opened during the
-// load stayed loaded, so opening it again runs none of its code. pluginPath
-// holds the folders searched before the file's, if any.
-std::string DescribeLoadFailure(const ioPath& file, const std::string& entryPoint, const std::vector<ioPath>& pluginPath)
+// ", searched first in the plugin path: "A", "B"" for the folders an extra
+// module was looked for in before the plugin folder; empty without them.
+std::string SearchedFirst(const std::vector<ioPath>& pluginPath)
 {
-    const std::string shown = Quoted(file);
-    std::error_code error;
-    if (!std::filesystem::exists(file.native(), error)) {
-        std::string missing = "the file " + shown + " is missing";
-        for (std::size_t index = 0; index < pluginPath.size(); ++index) {
-            missing.append(index == 0 ? ", nor is it in the plugin path: " : ", ").append(Quoted(pluginPath[index]));
-        }
-        return missing;
+    std::string searched;
+    for (std::size_t index = 0; index < pluginPath.size(); ++index) {
+        searched.append(index == 0 ? ", searched first in the plugin path: " : ", ").append(Quoted(pluginPath[index]));
     }
-    DyLib library;
-    if (!library.Open(file)) {
-        return "the file " + shown + " is not a loadable library: " + library.GetErrorDescription();
-    }
-    if (!library.GetProc(entryPoint)) {
-        return "the library " + shown + " lacks the entry point \"" + entryPoint + "\"";
-    }
-    return "the library " + shown + " did not load then but loads now";
+    return searched;
 }
 
 } // namespace
@@ -92,7 +75,10 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         if (!info.errorDescription.empty()) {
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
-        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(fileOf(), attempt.entryPoint, attempt.pluginPath);
+        if (!info.failure.empty()) {
+            return plugin + "failed to load (LoadFailed): " + info.failure + SearchedFirst(attempt.pluginPath);
+        }
+        return plugin + "failed to load (LoadFailed) from " + Quoted(fileOf()) + "; the load recorded no reason";
     case PluginState::RegistrationFailed:
         return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
                Quoted(fileOf()) + " threw: " + info.errorDescription;
