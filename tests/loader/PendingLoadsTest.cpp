@@ -78,8 +78,8 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     Core::Details::Generations generations;
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartFails{});
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, SecondStartFails{});
     const PluginInfo failed = pending.at("LoaderGood2").get();
     EXPECT_EQ(failed.state, PluginState::LoadFailed);
     EXPECT_THAT(failed.errorDescription, StartsWith("could not start a loading task: "));
@@ -117,8 +117,8 @@ TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
     Core::Details::Generations generations;
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartRunsAndFails{});
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, SecondStartRunsAndFails{});
     for (const std::string& name : names) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }

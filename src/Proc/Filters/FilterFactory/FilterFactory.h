@@ -5,6 +5,7 @@
 
 #include "Proc/Filters/Exceptions/Raise.h"
 #include "Proc/Filters/FilterFactory/Lookup.h"
+#include "Proc/Filters/FilterFactory/Registration.h"
 
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/Config.h>
@@ -78,6 +79,16 @@ public:
     // temporary factory, which is thrown away with the module's registrations.
     // Raises FilterException unless the module loaded.
     TARVEX_FILTERFACTORY_EXPORT static void TryToLoadModule(const std::string& name);
+    // Every registration factory holds, in the order its lookups see them:
+    // the typed kinds in the order of FilterKinds.def, then the class ids of
+    // audio, video, subtitle and raw creations, each in the order of its first
+    // registration; a kind's entries in load order, the first marked
+    // isDefault. Takes no lock that a creation or a registration takes and
+    // allocates only the result; while registrations arrive it lists at least
+    // those that completed before the call, and for each kind the entry that a
+    // creation with ImplNames::DEFAULT would pick at that moment. Raises
+    // FilterException for a null factory or one not made by Create. Any thread.
+    TARVEX_FILTERFACTORY_EXPORT static std::vector<Registration> GetRegistrations(const FilterFactoryPtr& factory);
 
     ///@{
     // IFilterFactory's creations, as described there. Any thread; no lock.
