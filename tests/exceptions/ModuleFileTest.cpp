@@ -104,9 +104,10 @@ std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
     return end;
 }
 
-// The innermost frame while the file shrinks and grows: the function's name or
-// "??", then its file and line or nothing, then the module and offset.
-const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)|\?\?))"
+// The innermost frame while the file shrinks and grows: the function's name
+// (an optimiser's copy names its clone) or "??", then its file and line or
+// nothing, then the module and offset.
+const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
                                  R"(( at \S*tests/exceptions/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
 
 // The file is cut to its loaded part and restored in place, over and over,
