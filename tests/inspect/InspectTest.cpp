@@ -352,7 +352,8 @@ TEST(InspectModuleFileTest, APluginFolderIsPrintedWithoutDotDot)
 }
 
 // The build tree's default plugin folder holds the sample plugins: together
-// they register every typed kind, and every default creation succeeds.
+// they register every typed kind of FilterKinds.def, and every default
+// creation succeeds.
 class SamplePluginsTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SamplePluginsTest, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
@@ -376,11 +377,12 @@ TEST_P(SamplePluginsTest, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
             typedKinds.insert(Text(creation.at("kind")));
         }
     }
-    const std::set<std::string> everyKind = {
-        "Resize",           "FrameRate",       "Resample",     "AudioHistogram", "AudioMixer",     "AudioVolume",         "AudioFormatter",
-        "CutController",    "RepeatController", "SubtitleDrawer", "Orphan",       "ApplyEffectsVideo", "ApplyEffectsAudio", "CRCStreamController",
-        "CacheController",  "CropDetector",    "SeekController", "JoinVideo",    "JoinAudio",      "JoinRaw",             "SmartMapVideo",
-        "SmartMapAudio",    "RepeatVideo",     "RepeatAudio",  "VolumeDetector", "OverlayStream",  "LosslessDetector"};
+    // What ./dev demo runs: a kind of FilterKinds.def that no sample plugin
+    // registers fails here, by name. AudioVolume is the inspector's row of
+    // CreateFilterAudioVolume.
+    std::set<std::string> everyKind = {"AudioVolume"};
+#define TARVEX_FILTER_KIND(Kind, Display) everyKind.insert(#Kind);
+#include <Tarvex/Proc/FilterKinds.def>
     EXPECT_EQ(typedKinds, everyKind);
 }
 
