@@ -209,5 +209,20 @@ TEST_F(ClassIdTest, AudioVolumeWithoutItsClassIdRaisesTheClassIdFailure)
     EXPECT_EQ(miss.function, "CreateFilterAudioEx");
 }
 
+// Each factory finds the audio-volume entries in its own registry, though it
+// keeps them once found: with two factories alive, a lookup made by one is
+// never the answer of the other.
+TEST_F(ClassIdTest, TwoFactoriesFindTheAudioVolumeClassIdEachInItsOwnPlugins)
+{
+    EXPECT_EQ(RecordOf(factory->CreateFilterAudioVolume(host.audio, ImplNames::DEFAULT)).implName, "volume");
+
+    UsePlugins("none", PluginLoader::LoadMode::Synchronous);
+    const FilterFactoryPtr other = host.Create();
+    const Raised miss = RaisedBy<AlgorithmException>([&] { other->CreateFilterAudioVolume(host.audio, ImplNames::DEFAULT); });
+    EXPECT_EQ(miss.description, "No filters registred with classId '" + SettingsFilterAudioVolume::CLASS_ID + "'");
+
+    EXPECT_EQ(RecordOf(factory->CreateFilterAudioVolume(host.audio, ImplNames::DEFAULT)).implName, "volume");
+}
+
 } // namespace
 } // namespace Tarvex::Testing
