@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,18 +180,21 @@ TEST(ElfCheckTest, ADynamicSectionMustEndInsideTheFileBackedPart)
     }
 }
 
-// A FIFO's open blocks until a writer comes: the file check must not wait
-// for one, whatever the loader looked at before calling it.
+// A FIFO handed to the file check, as one put in place of a module file
+// would be: it is refused from what fstat says, without waiting for a writer.
 TEST(ElfFileCheckTest, AFifoIsRefusedAtOnce)
 {
     const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("tarvex-elf-fifo-" + std::to_string(::getpid()));
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int descriptor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << std::strerror(errno);
     std::optional<std::string> defect;
     {
         const Watchdog watchdog(std::chrono::seconds(20), "the file check of a FIFO");
-        defect = Core::Details::FindElfFileDefect(ioPath(fifo));
+        defect = Core::Details::FindElfDescriptorDefect(descriptor);
     }
+    ::close(descriptor);
     std::filesystem::remove(fifo);
     EXPECT_EQ(defect, "it is not a regular file but a FIFO");
 }
