@@ -1,6 +1,7 @@
 // AlgorithmFactory: its creation and plugin loading, and its one creator slot.
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 
+#include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/Exceptions/Raise.h"
 
@@ -32,7 +33,8 @@ boost::intrusive_ptr<IAudioFormatter> AlgorithmFactory::CreateAudioFormatter()
 void AlgorithmFactory::RegisterAudioFormatter(const std::string& /*implName*/, AudioFormatterCreator creator)
 {
     const std::lock_guard lock(m_registrationMutex);
-    const LoadOrder order{Core::Details::CurrentLoadPosition(), m_registrations++};
+    // The position of the module whose entry point runs on this thread.
+    const Details::LoadOrder order = m_loadOrder.Next(Core::Details::CurrentLoadPosition());
     // A module earlier in load order that registers after a later one does
     // not replace the later one's creator.
     if (order < m_creatorOrder) {

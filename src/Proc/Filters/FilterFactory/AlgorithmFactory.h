@@ -3,7 +3,7 @@
 // AlgorithmFactory: builds audio formatters with the creator its plugin
 // module registered.
 
-#include "Proc/Filters/FilterFactory/OrderedList.h"
+#include "Proc/Filters/FilterFactory/LoadOrder.h"
 
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/IAlgorithmFactory.h>
@@ -12,7 +12,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,10 +47,10 @@ private:
     std::atomic<AudioFormatterCreator> m_audioFormatterCreator{nullptr};
 
     // Serialises the registrations; creations never take it. Guarded by it:
-    // the registrations so far and the place of the creator kept.
+    // the registrations' places and the place of the creator kept.
     std::mutex m_registrationMutex;
-    std::uint64_t m_registrations = 0;
-    LoadOrder m_creatorOrder{0, 0};
+    Details::LoadOrderCounter m_loadOrder;
+    Details::LoadOrder m_creatorOrder{0, 0};
 };
 
 } // namespace Tarvex::Proc
