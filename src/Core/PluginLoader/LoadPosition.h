@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h and LoadOrder.h need it.
 // The load position of the calling thread: the place in its batch of the
 // module whose entry point an asynchronous load task is running, which the
 // registries order registrations by. Plugins see nothing of it.
