@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // The tasks of an asynchronous batch: one per module, each with the promise
 // of its outcome and a thread of its own, all started from one thread.
 

@@ -1,5 +1,6 @@
 #pragma once
 
+// Not to be included itself: installed only as the end of PluginLoaderImpl.h, which includes it.
 // The loader's batch templates, LoadPlugins and LoadPluginsAndExtra, over the
 // loading of PluginLoaderImpl.h, which includes this file at its end.
 

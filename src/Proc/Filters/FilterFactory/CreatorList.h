@@ -1,9 +1,11 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // CreatorEntry, one registered implementation, and CreatorList and
 // LiveCreatorList: the implementations of one kind, as a plain list and as
 // the factory keeps them.
 
+#include "Proc/Filters/FilterFactory/LoadOrder.h"
 #include "Proc/Filters/FilterFactory/OrderedList.h"
 
 #include <string>
@@ -31,9 +33,12 @@ struct CreatorEntry {
 template <class Creator>
 using CreatorList = std::vector<CreatorEntry<Creator>>;
 
+namespace Details {
+
 // The same entries as the factory keeps them, in load order: registrations
 // insert while lookups read without a lock (OrderedList).
 template <class Creator>
-using LiveCreatorList = OrderedList<CreatorEntry<Creator>>;
+using LiveCreatorList = OrderedList<CreatorEntry<Creator>, LoadOrder>;
 
+} // namespace Details
 } // namespace Tarvex::Proc
