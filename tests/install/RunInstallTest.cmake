@@ -64,9 +64,11 @@ run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/host" -B "${WORK_DIR}/host" -G 
   ${SUB_BUILD} "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release ${flags})
 run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/plugin" -B "${WORK_DIR}/plugin" -G "${GENERATOR}"
   ${SUB_BUILD} "-DCMAKE_PREFIX_PATH=${prefix}" ${flags})
+run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/registrator" -B "${WORK_DIR}/registrator" -G "${GENERATOR}"
+  ${SUB_BUILD} "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release ${flags})
 file(STRINGS "${WORK_DIR}/plugin/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
 expect("${build_type}" "=Release$")
-foreach(project host plugin)
+foreach(project host plugin registrator)
   run(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/${project}")
 endforeach()
 run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
@@ -110,6 +112,17 @@ foreach(mode sync async)
   expect("${out}" "AudioEx Tarvex.SettingsFilterAudioVolume upscale: gain 1, 48000 Hz\nAudioVolume upscale: gain 2\n")
   expect("${out_ERR}" "MyUpscale: resources registration done\\.")
   expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
+endforeach()
+
+# The loading templates, instantiated by a host for a registrator of its own:
+# the sample module and the extra one, in both load modes.
+foreach(mode sync async)
+  run(out ${clean_env} TARVEX_PLUGIN_LOAD_MODE=${mode} ${EMULATOR} "${WORK_DIR}/registrator/own-registrator${EXE_SUFFIX}" FiltersBase MyUpscale)
+  expect("${out}" "^FiltersBase: Loaded\nMyUpscale: Loaded\n")
+  expect("${out}" "\nFilterResize base\n")
+  expect("${out}" "\nFilterResize upscale\n")
+  expect("${out}" "\nFilterAudioEx Tarvex.SettingsFilterAudioVolume/upscale\n")
+  expect("${out_ERR}" "MyUpscale: resources registration done\\.")
 endforeach()
 
 # A bad setting is reported, not an abort.

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -85,6 +86,11 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     for (const char* name : {"LoaderGood", "LoaderGood3"}) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }
+    // Logged as a load that failed: the reason first, then the load's line.
+    const std::vector<std::string> texts = log.Texts();
+    const auto reason = std::find(texts.begin(), texts.end(), "ErrorDescription: " + failed.errorDescription);
+    ASSERT_NE(reason, texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "LoaderGood2 loading failed ") - reason, 1);
 }
 
 // Runs the second task, then reports its start as failed, as a system may

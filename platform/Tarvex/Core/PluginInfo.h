@@ -20,7 +20,11 @@ enum class PluginState : std::int32_t {
 // What the loader records of a name's last load.
 struct PluginInfo {
     PluginState state = PluginState::Pending; // the outcome
-    std::string errorDescription;             // why it failed; empty when Loaded
+    std::string errorDescription;             // the text of the exception that failed it; else empty
+    // A LoadFailed without an exception: the file tried and what the load
+    // found wrong with it, such as `the file "…/libX.so" is missing`; else
+    // empty. Its initialiser keeps `PluginInfo{state, text}` free of warnings.
+    std::string failure{};
 };
 
 // Handed to the loader's callback after a successful load.

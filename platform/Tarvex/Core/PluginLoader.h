@@ -98,9 +98,10 @@ public:
     // Loads every listed module that is not disabled and calls its entry point
     // with the registrator. keepAlive, when set, is held by every load of the
     // batch until that load has finished, so that the object behind the
-    // registrator outlives asynchronous loads. Defined in the module, in
-    // src/Core/PluginLoader/PluginLoaderBatch.h, which its callers include
-    // through PluginLoaderImpl.h.
+    // registrator outlives asynchronous loads. Defined in
+    // <Core/PluginLoader/PluginLoaderImpl.h>, installed with the module's
+    // headers: a host includes it to load modules into a registrator of its
+    // own.
     template <class T>
     void LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                      boost::intrusive_ptr<const IRefCountable> keepAlive = {});

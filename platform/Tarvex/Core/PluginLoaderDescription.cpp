@@ -1,11 +1,8 @@
 // PluginLoader::GetErrorDescription: why a load failed, in words a host
-// developer can act on.
-#include <Tarvex/Core/DyLib.h>
+// developer can act on, made from what the load recorded: nothing is opened.
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace Tarvex::Core {
 
@@ -16,26 +13,6 @@ namespace {
 std::string Quoted(const ioPath& file)
 {
     return std::string(1, '"').append(file.string()).append(1, '"');
-}
-
-// Looks at the file again to tell a missing file from one that is no library
-// and from a library without the entry point. A library that opened during the
-// load stayed loaded, so opening it again runs none of its code.
-std::string DescribeLoadFailure(const ioPath& file, const std::string& entryPoint)
-{
-    const std::string shown = Quoted(file);
-    std::error_code error;
-    if (!std::filesystem::exists(file.native(), error)) {
-        return "the file " + shown + " is missing";
-    }
-    DyLib library;
-    if (!library.Open(file)) {
-        return "the file " + shown + " is not a loadable library: " + library.GetErrorDescription();
-    }
-    if (!library.GetProc(entryPoint)) {
-        return "the library " + shown + " lacks the entry point \"" + entryPoint + "\"";
-    }
-    return "the library " + shown + " did not load then but loads now";
 }
 
 } // namespace
@@ -82,7 +59,10 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         if (!info.errorDescription.empty()) {
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
-        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(GetModuleFile(attempt.pluginDir, name), attempt.entryPoint);
+        if (!info.failure.empty()) {
+            return plugin + "failed to load (LoadFailed): " + info.failure;
+        }
+        return plugin + "failed to load (LoadFailed) from " + Quoted(GetModuleFile(attempt.pluginDir, name)) + "; the load recorded no reason";
     case PluginState::RegistrationFailed:
         return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
                Quoted(GetModuleFile(attempt.pluginDir, name)) + " threw: " + info.errorDescription;

@@ -69,11 +69,14 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
     return std::move(search.modules);
 }
 
-// The module's file name; the main program appears without a name.
+// The module's file name; the main program appears without a name, and a
+// module that DyLib loaded through its descriptor as /proc/self/fd/N.
 std::string ShownName(const std::string& file)
 {
     std::error_code error;
-    const std::filesystem::path path = file.empty() ? std::filesystem::read_symlink("/proc/self/exe", error) : std::filesystem::path(file);
+    const std::filesystem::path path = file.empty()                        ? std::filesystem::read_symlink("/proc/self/exe", error)
+                                       : file.starts_with("/proc/self/fd/") ? std::filesystem::read_symlink(file, error)
+                                                                            : std::filesystem::path(file);
     return path.filename().string();
 }
 

@@ -21,9 +21,11 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <utility>
@@ -36,27 +38,31 @@ using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
 using Generations = std::unordered_map<std::string, std::uint64_t>;
 
-// Address of the entry point in the module file, or null, with the wrapper's
-// reason in failure when it is given. A library that opened stays loaded,
-// even without the entry point. Throws for a module that declares another
-// interface version.
+// Address of the entry point in the module file, or null, with what was
+// wrong (PluginInfo::failure) in failure when it is given. A library that
+// opened stays loaded, even without the entry point. Throws for a module that
+// declares another interface version.
 inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint, std::string* failure = nullptr)
 {
-    const auto fail = [failure](const DyLib& library) {
-        const std::string reason = library.GetErrorDescription();
-        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(reason);
+    DyLib library;
+    const auto fail = [&library, failure](std::string what) {
+        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(library.GetErrorDescription());
         if (failure) {
-            *failure = reason;
+            *failure = std::move(what);
         }
     };
-    DyLib library;
+    // Appended rather than concatenated: GCC 12 reports a false -Wrestrict on
+    // `"literal" + std::string` at -O3.
+    const std::string shown = std::string(1, '"').append(file.string()).append(1, '"');
     if (!library.Open(file)) {
-        fail(library);
+        std::error_code error;
+        fail(std::filesystem::exists(file.native(), error) ? "the file " + shown + " is not a loadable library: " + library.GetErrorDescription()
+                                                            : "the file " + shown + " is missing");
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        fail(library);
+        fail("the library " + shown + " lacks the entry point \"" + entryPoint + "\"");
         library.Detach();
         return nullptr;
     }
@@ -94,8 +100,8 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         std::string failure;
         address = GetEntryPoint(GetModuleFile(pluginDir, name), entryPoint, &failure);
         if (!address) {
-            line.Append(" failed ", "(", Utils::Escaped(failure), ")");
-            return PluginInfo{PluginState::LoadFailed, {}};
+            line.Append(" failed ");
+            return PluginInfo{PluginState::LoadFailed, {}, std::move(failure)};
         }
         line.Append(" succeed, resources registration started.");
     } catch (...) {
