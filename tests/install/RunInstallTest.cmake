@@ -125,6 +125,17 @@ foreach(mode sync async)
   expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
 endforeach()
 
+# A name no module registered: the catch prints the description, the throw
+# location and the call stack, and boost::diagnostic_information on request.
+execute_process(COMMAND ${clean_env} EXAMPLE_HOST_DIAGNOSTICS=1 ${host} sharp RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+expect("${result}" "^1$")
+expect("${err}" "error: sharp for Resize filter was not registered\nraised in Get at [^\n]*FilterFactory\\.h:[0-9]+\ncall stack:\n#0 ")
+if(NOT EMULATOR)
+  expect("${err}" "\n#[0-9]+ [^\n]*CreateFilterResize")
+endif()
+expect("${err}" "Dynamic exception type: [^\n]*AlgorithmException")
+expect("${err}" "std::exception::what: std::exception\n")
+
 # The loading templates, instantiated by a host for a registrator of its own:
 # the sample module and the extra one, in both load modes.
 foreach(mode sync async)

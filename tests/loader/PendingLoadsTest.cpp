@@ -1,8 +1,10 @@
-// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads)
-// and a load whose task cannot be started.
+// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads),
+// the query that never waits (PollPluginState) and a load whose task cannot
+// be started.
 #include "LoaderFixture.h"
 
 #include "loader/fixtures/SlowGate.h"
+#include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
 
@@ -11,8 +13,10 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace Tarvex::Testing {
 namespace {
@@ -52,6 +56,58 @@ TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
     EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
     EXPECT_THAT(loader.GetErrorDescription("LoaderMissing"), HasSubstr("(LoadFailed)"));
     EXPECT_EQ(Callbacks().size(), 2u);
+}
+
+// PollPluginState never waits: Pending while an entry point blocks, also
+// while another caller waits for that load in GetPluginState, and the outcome
+// once the load has finished, without anybody else collecting it. A poll that
+// waited would hang here (the watchdog ends the run); one that never collected
+// would keep answering Pending.
+TEST_F(LoaderTest, PollPluginStateAnswersAtOnceAndCollectsAFinishedLoad)
+{
+    const Watchdog watchdog(std::chrono::seconds(60), "polling loads whose entry points block");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderHangs", "LoaderSlow", "LoaderGood", "LoaderMissing"});
+    EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
+    EXPECT_EQ(loader.PollPluginState("LoaderNeverListed"), PluginState::Pending);
+
+    auto waiting = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(waiting.get(), PluginState::Loaded);
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Loaded);
+
+    // Loads that finish on their own, collected by nobody but the poll.
+    for (const auto& [name, outcome] : {std::pair{"LoaderGood", PluginState::Loaded}, std::pair{"LoaderMissing", PluginState::LoadFailed}}) {
+        PluginState state = PluginState::Pending;
+        while ((state = loader.PollPluginState(name)) == PluginState::Pending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(state, outcome) << name;
+    }
+    EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+}
+
+// A load callback's exception reaches the poll that collects its load, as it
+// reaches GetPluginState; the load is collected then.
+TEST_F(LoaderTest, PollPluginStateRethrowsTheLoadCallbacksException)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    loader.SetLoadCallback([](const Core::Details::LoadInfo&) { throw std::runtime_error("callback refused"); });
+    LoadPlugins({"LoaderGood"});
+    const Watchdog watchdog(std::chrono::seconds(60), "polling a load whose callback throws");
+    bool thrown = false;
+    while (!thrown) {
+        try {
+            ASSERT_EQ(loader.PollPluginState("LoaderGood"), PluginState::Pending);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "callback refused");
+            thrown = true;
+        }
+    }
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), IsEmpty());
 }
 
 // Starts tasks as the loader does, but throws, as starting a thread throws

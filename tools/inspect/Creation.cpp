@@ -230,7 +230,7 @@ std::vector<CreationReport> PlanNamedCreations(const std::vector<std::pair<std::
 
 FactoryRun RunFactory(bool create, const std::vector<CreationReport>& plan, std::chrono::seconds limit)
 {
-    const IsolatedRun run = RunIsolated(json::object{{"task", "factory"}, {"create", create}, {"plan", json::value_from(plan)}}, limit);
+    const IsolatedRun run = RunIsolated(json::object{{"task", "factory"}, {"create", create}, {"plan", json::value_from(plan)}}, limit, LimitScope::Phase);
     FactoryRun factory;
     std::vector<CreationReport>& results = factory.creations;
     for (const json::value& message : run.messages) {
@@ -240,21 +240,29 @@ FactoryRun RunFactory(bool create, const std::vector<CreationReport>& plan, std:
             results.push_back(json::value_to<CreationReport>(message));
         }
     }
-    if (create && !run.log.empty()) {
+    if (create && !run.log.Empty()) {
         // Not a module's: the creations' child loads every module. Without
         // creations each module's own run has shown it.
         PrintLog(run.log, std::cerr);
     }
-    if (run.failure) {
-        factory.failure = Describe(*run.failure);
+    if (!run.failure) {
+        return factory;
     }
-    if (run.failure && create) {
-        // The first result is the factory's, then one per planned creation; a
-        // failure after the last one is the factory's again (its release).
-        const std::size_t done = results.empty() ? 0 : results.size() - 1;
-        CreationReport failed = !results.empty() && done < plan.size() ? plan[done] : CreationReport{.registry = Registry::Factory, .kind = "FilterFactory"};
+    factory.failure = Describe(*run.failure);
+    if (!create) {
+        return factory;
+    }
+    // The first result is the factory's, then one per planned creation: the
+    // failure is the next one's. After the last one it is the factory's again
+    // (its release, the modules' exit), whose row then says so.
+    const std::size_t done = results.empty() ? 0 : results.size() - 1;
+    if (results.empty() || done < plan.size()) {
+        CreationReport failed = results.empty() ? CreationReport{.registry = Registry::Factory, .kind = "FilterFactory"} : plan[done];
         failed.error = factory.failure;
         results.push_back(failed);
+    } else {
+        results.front().ok = false;
+        results.front().error = factory.failure;
     }
     return factory;
 }

@@ -75,7 +75,7 @@ public:
     static constexpr char kPluginPathSeparator = ':';
 #endif
 
-    // Values of loadMode.
+    // How a batch is loaded (SetLoadMode, TARVEX_PLUGIN_LOAD_MODE).
     enum class LoadMode : std::int32_t {
         Asynchronous = 0, // one task per module; LoadPlugins returns at once
         Synchronous = 1,  // every module on the calling thread, in list order
@@ -143,8 +143,16 @@ public:
     // rethrown here, as a synchronous batch would have thrown it. A caller
     // asking while another one waits for the same load waits for it as well,
     // and collects a load of the name started meanwhile: the answer is always
-    // the final outcome of a load. A name never loaded is Pending.
+    // the final outcome of a load. A name never loaded is Pending. It blocks
+    // for as long as the load's entry point runs: for good when the entry
+    // point never returns. PollPluginState answers at once.
     Details::PluginState GetPluginState(const std::string& name);
+    // The state of the name's last load as it stands now, without waiting:
+    // Pending while the load runs (or while another caller collects it) and
+    // for a name never loaded; else its outcome, a finished asynchronous load
+    // collected first as GetPluginState collects it, so that an exception its
+    // load callback threw is rethrown here.
+    Details::PluginState PollPluginState(const std::string& name);
     // Collects, as GetPluginState does, every load pending at the call, for
     // limit at most in all, and returns the names whose loads are still
     // pending then, in no particular order. An exception a load callback threw

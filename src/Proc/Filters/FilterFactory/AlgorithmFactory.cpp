@@ -5,13 +5,15 @@
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/Exceptions/Raise.h"
 
+#include <Tarvex/Proc/Config.h>
+
 namespace Tarvex::Proc {
 
 boost::intrusive_ptr<IAlgorithmFactory> AlgorithmFactory::Create()
 {
     const boost::intrusive_ptr<AlgorithmFactory> factory(new AlgorithmFactory);
     // The factory itself keeps it alive until every load started here is done.
-    Core::PluginLoader::Instance(std::string()).LoadPluginsAndExtra<IAlgorithmFactoryRegistrator>(GetPluginList(), "AlgorithmRegistrator", factory.get(), factory);
+    Core::PluginLoader::Instance(std::string()).LoadPluginsAndExtra<IAlgorithmFactoryRegistrator>(GetPluginList(), EntryPointNames::ALGORITHM_REGISTRATOR, factory.get(), factory);
     return factory;
 }
 
