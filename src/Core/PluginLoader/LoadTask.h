@@ -3,6 +3,9 @@
 // The tasks of an asynchronous batch: one per module, each with the promise
 // of its outcome and a thread of its own, all started from one thread.
 
+#include "Core/PluginLoader/Escaped.h"
+#include "Core/PluginLoader/InfoLogged.h"
+
 #include <Tarvex/Core/PluginInfo.h>
 #include <Tarvex/RefCount.h>
 
@@ -33,11 +36,14 @@ struct LoadTask {
     std::atomic<Stage> stage{Stage::Waiting};
 };
 
-// The outcome of a load that could not start: LoadFailed, with why.
-inline PluginInfo StartFailure(const std::exception& error)
+// The outcome of a load that could not start: LoadFailed, with why, logged
+// as a load that failed logs it.
+inline PluginInfo StartFailure(const std::string& name, const std::exception& error)
 {
     std::string text = std::string("could not start a loading task: ") + error.what();
-    LOG(ERROR) << text;
+    TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(text);
+    TARVEX_LOG_INFO << Utils::Escaped(name) << " loading failed ";
+    LOG(ERROR) << Utils::Escaped(text);
     return PluginInfo{PluginState::LoadFailed, std::move(text)};
 }
 
@@ -92,7 +98,7 @@ public:
             return;
         }
         Done();
-        std::promise<PluginInfo>(std::move(task.outcome)).set_value(StartFailure(error));
+        std::promise<PluginInfo>(std::move(task.outcome)).set_value(StartFailure(task.name, error));
     }
 
     std::vector<LoadTask> tasks;
