@@ -77,10 +77,14 @@ public:
         }
         task.stage = LoadTask::Stage::Settled;
         Done();
+        // The promise goes as soon as the outcome is handed over, so that
+        // the collector's future holds the last reference to it, and an
+        // exception of the callback is freed where it was collected.
+        std::promise<PluginInfo> handOver = std::move(task.outcome);
         if (failure) {
-            task.outcome.set_exception(failure);
+            handOver.set_exception(failure);
         } else {
-            task.outcome.set_value(std::move(outcome));
+            handOver.set_value(std::move(outcome));
         }
     }
 
@@ -95,7 +99,7 @@ public:
             return;
         }
         Done();
-        task.outcome.set_value(StartFailure(task.name, error));
+        std::promise<PluginInfo>(std::move(task.outcome)).set_value(StartFailure(task.name, error));
     }
 
     std::vector<LoadTask> tasks;

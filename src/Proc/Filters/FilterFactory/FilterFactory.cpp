@@ -40,8 +40,7 @@ void FilterFactory::TryToLoadModule(const std::string& name)
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(EffectFactoryPtr(), noFactoryDataVideo, ASSLibraryPtr()));
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance(std::string());
-    loader.LoadPlugins<IFilterFactoryRegistrator>({name}, EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory);
-    if (loader.GetPluginState(name) == Core::Details::PluginState::Loaded) {
+    if (loader.LoadModule<IFilterFactoryRegistrator>(name, EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory) == Core::Details::PluginState::Loaded) {
         return;
     }
     TARVEX_RAISE(FilterException, "Failed to load " + name + " Error: " + loader.GetErrorDescription(name));
