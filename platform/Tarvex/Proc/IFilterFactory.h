@@ -72,7 +72,9 @@ using FilterLosslessDetectorCreator = boost::intrusive_ptr<IFilterLosslessDetect
 // They may carry state of their own, and get the client's settings object
 // (whose class id selected them), the client's input and the factory's
 // collaborators, each possibly empty. Threads and exceptions as for the typed
-// creators: called on the asking thread with no lock held.
+// creators: called on the asking thread with no lock held. Each creation calls
+// the registered object itself, not a copy, so creations on several threads
+// may call one creator at once: state it changes it guards itself.
 using FilterAudioExCreator = std::function<StreamAudioPtr(const SettingsFilter& settings, const StreamAudioPtr& input, const EffectFactoryPtr& effectFactory,
                                                           const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
 using FilterVideoExCreator = std::function<StreamVideoPtr(const SettingsFilter& settings, const StreamVideoPtr& input, const EffectFactoryPtr& effectFactory,

@@ -40,12 +40,24 @@ public:
     ClassIdRegistry& operator=(const ClassIdRegistry&) = delete;
 
     // The entries registered under classId in load order, or null if there
-    // are none. Takes no lock; may run concurrently with Insert.
+    // are none. Takes no lock; may run concurrently with Insert. The first
+    // class id found is remembered: finding it again costs a comparison of
+    // the class id instead of hashing it.
     const Entries* Find(const std::string& classId) const noexcept
     {
+        const Node* node = m_remembered.load(std::memory_order_acquire);
+        if (node && node->classId == classId) {
+            return &node->entries;
+        }
         const Table* table = m_table.load(std::memory_order_acquire);
-        const Node* node = table ? Probe(*table, classId, std::hash<std::string>()(classId)) : nullptr;
-        return node ? &node->entries : nullptr;
+        const Node* const found = table ? Probe(*table, classId, std::hash<std::string>()(classId)) : nullptr;
+        if (found && !node) {
+            // Racing first lookups may each store their own: a node is right
+            // for its class id whichever stays, and a lookup that finds the
+            // slot set never writes it.
+            m_remembered.store(found, std::memory_order_release);
+        }
+        return found ? &found->entries : nullptr;
     }
 
     // Inserts (implName, creator) at order into the entries of classId. Not to
@@ -127,6 +139,8 @@ private:
     }
 
     std::atomic<const Table*> m_table{nullptr}; // the table lookups probe
+    // The node of the first class id a lookup found; written while null only.
+    mutable std::atomic<const Node*> m_remembered{nullptr};
     // Touched by Insert only.
     std::deque<Node> m_nodes;                     // one per class id, in registration order
     std::vector<std::unique_ptr<Table>> m_tables; // every table published, the current one last

@@ -17,20 +17,19 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace Tarvex::Proc {
 
 // The creator chosen for implName among the entries of registry, a
-// CreatorList or the LiveCreatorList that the factory keeps; raises
+// CreatorList or the LiveCreatorList that the factory keeps, as the entry
+// itself (it lives as long as registry); raises
 // AlgorithmException when there is none. displayName is a std::string or a
 // C string. Defined here, in the factory's header, which its throw location
 // names; the rest of the lookup is in Lookup.h, which says how a miss gets
 // here.
 template <class Entries, class DisplayName>
-auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName)
-    -> std::remove_cvref_t<decltype(*Choose(registry, implName))>
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Choose(registry, implName))
 {
     if (const auto* creator = Choose(registry, implName)) {
         return *creator;
