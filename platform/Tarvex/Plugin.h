@@ -46,7 +46,8 @@ namespace Tarvex::Core::Details {
 } // namespace Tarvex::Core::Details
 #endif
 
-// The filter factory's entry point. Define either or both in a plugin module:
+// The entry points. Define either or both in a plugin module (the factories
+// look them up by the names in Proc::EntryPointNames):
 // ```
 // TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }
 // TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator) { ... }

@@ -3,6 +3,7 @@
 
 #include <boost/json/src.hpp>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -93,13 +94,41 @@ TEST(InspectTextTest, CrashIsNamedUnderItsRowAndTheGoodModuleIsListed)
     EXPECT_EQ(LineOf(result.out, "Resize").first, (std::vector<std::string>{"Resize", "good", "*,", "good-too"})) << result.out;
 }
 
+// Every outcome fits its column: the load times of all rows line up beneath
+// the heading, after a RegistrationFailed, a Crashed and a Loaded row alike.
+TEST(InspectTextTest, EveryRowsLoadTimeStartsBeneathTheHeading)
+{
+    const Result result = RunInspector(kFixtures + "InspectCrash InspectEscapes InspectGood", "TARVEX_EXTRA_PLUGINS=InspectCrash,InspectEscapes,InspectGood");
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line) && !line.starts_with("MODULE")) {
+    }
+    const std::size_t load = line.find("LOAD");
+    ASSERT_NE(load, std::string::npos) << result.out;
+    std::vector<std::string> outcomes;
+    while (std::getline(lines, line) && !line.empty()) {
+        if (line.starts_with(" ")) {
+            continue; // a detail beneath a row
+        }
+        std::istringstream words(line);
+        std::string module, entryPoint, outcome;
+        words >> module >> entryPoint >> outcome;
+        outcomes.push_back(outcome);
+        ASSERT_GT(line.size(), load) << result.out;
+        EXPECT_EQ(line[load - 1], ' ') << line;
+        EXPECT_TRUE(line[load] == '-' || std::isdigit(static_cast<unsigned char>(line[load]))) << line << "\n" << result.out;
+    }
+    EXPECT_NE(std::ranges::find(outcomes, "RegistrationFailed"), outcomes.end()) << result.out;
+    EXPECT_NE(std::ranges::find(outcomes, "Crashed"), outcomes.end()) << result.out;
+}
+
 TEST(InspectJsonTest, KeysAreStable)
 {
     const Result result = RunInspector(kFixtures + "--json --create InspectGood");
     const json::value report = json::parse(result.out);
     EXPECT_EQ(Keys(report), (std::vector<std::string>{"pluginDir", "loadMode", "modules", "creations", "notes", "ok"}));
     const json::value& module = report.at("modules").at(0);
-    EXPECT_EQ(Keys(module), (std::vector<std::string>{"module", "entryPoint", "outcome", "loadTimeNs", "registrationTimeNs", "error", "registrations", "log"}));
+    EXPECT_EQ(Keys(module), (std::vector<std::string>{"module", "entryPoint", "outcome", "loadTimeNs", "registrationTimeNs", "error", "registrations", "log", "logLeftOut", "logEnd"}));
     EXPECT_EQ(Keys(module.at("registrations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "implName", "default"}));
     EXPECT_EQ(Keys(report.at("creations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "ok", "error", "location"}));
     // FilterFactory::Create never loads a module outside its list.

@@ -144,22 +144,29 @@ std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modul
 
 std::vector<CreationReport> RunCreations(const std::vector<CreationReport>& plan, std::chrono::seconds limit)
 {
-    const IsolatedRun run = RunIsolated(json::object{{"task", "creations"}, {"plan", json::value_from(plan)}}, limit);
+    const IsolatedRun run = RunIsolated(json::object{{"task", "creations"}, {"plan", json::value_from(plan)}}, limit, LimitScope::Phase);
     std::vector<CreationReport> results;
     for (const json::value& message : run.messages) {
         results.push_back(json::value_to<CreationReport>(message));
     }
-    if (!run.log.empty()) {
+    if (!run.log.Empty()) {
         // Not a module's: the creations' child loads every module.
         PrintLog(run.log, std::cerr);
     }
-    if (run.failure) {
-        // The first result is the factory's, then one per planned creation; a
-        // failure after the last one is the factory's again (its release).
-        const std::size_t done = results.empty() ? 0 : results.size() - 1;
-        CreationReport failed = !results.empty() && done < plan.size() ? plan[done] : CreationReport{.registry = Registry::Factory, .kind = "FilterFactory"};
+    if (!run.failure) {
+        return results;
+    }
+    // The first result is the factory's, then one per planned creation: the
+    // failure is the next one's. After the last one it is the factory's again
+    // (its release, the modules' exit), whose row then says so.
+    const std::size_t done = results.empty() ? 0 : results.size() - 1;
+    if (results.empty() || done < plan.size()) {
+        CreationReport failed = results.empty() ? CreationReport{.registry = Registry::Factory, .kind = "FilterFactory"} : plan[done];
         failed.error = Describe(*run.failure);
         results.push_back(failed);
+    } else {
+        results.front().ok = false;
+        results.front().error = Describe(*run.failure);
     }
     return results;
 }

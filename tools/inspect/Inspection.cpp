@@ -90,7 +90,7 @@ ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::
     json::object task = {{"task", "module"}, {"entryPoint", job.entryPoint}, {"optional", job.optional}};
     PutText(task, "module", job.module);
     PutText(task, "pluginDir", pluginDir);
-    IsolatedRun run = RunIsolated(task, limit);
+    IsolatedRun run = RunIsolated(task, limit, LimitScope::Run);
     ModuleReport report{.module = job.module, .entryPoint = job.entryPoint};
     if (run.messages.size() == 1) {
         report = json::value_to<ModuleReport>(run.messages.front());

@@ -8,6 +8,7 @@
 #include "Report.h"
 
 #include <Tarvex/Core/PluginInfo.h>
+#include <Tarvex/Proc/Config.h>
 
 #include <boost/json/fwd.hpp>
 
@@ -21,8 +22,8 @@ namespace Tarvex::Inspect {
 // The inspector loads modules through a loader group of its own, so that its
 // records never mix with those of the factories' groups.
 inline const std::string kInspectorGroup = "inspector";
-inline const std::string kFilterEntryPoint = "FilterRegistrator";
-inline const std::string kAlgorithmEntryPoint = "AlgorithmRegistrator";
+inline const std::string kFilterEntryPoint = Proc::EntryPointNames::FILTER_REGISTRATOR;
+inline const std::string kAlgorithmEntryPoint = Proc::EntryPointNames::ALGORITHM_REGISTRATOR;
 
 // What each factory loads, in order: its plugin list, then the extra modules
 // of its loader group.

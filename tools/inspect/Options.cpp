@@ -25,21 +25,27 @@ Options:
   --mode sync|async   load mode (default: $TARVEX_PLUGIN_LOAD_MODE, else sync)
   --disable NAME,...  treat these modules as disabled (default:
                       $TARVEX_DISABLED_PLUGINS)
-  --timeout SECONDS   give up on a module whose loading takes longer, and on
-                      each step of --create (default: 30)
+  --timeout SECONDS   give up on a module whose loading and exit together take
+                      longer, and on each step of --create: the factory's
+                      creation (which loads every module again) and each
+                      default creation (default: 30)
   --create            build a filter factory with FilterFactory::Create and
                       create the default implementation of every kind and
                       class id the inspected modules registered
   --json              print the report as JSON
   --verbose           print beneath each module's row what its child process
-                      wrote to its standard error (its log; always in JSON)
+                      wrote to its standard output and standard error (its
+                      log: its first and last 64 KiB, and how much lies
+                      between them; always in JSON)
   -h, --help          print this help
   --version           print the version
 
 Names, file names, exception texts and logs come from outside: the text
-report shows one with control characters or bytes that are not UTF-8 in
-double quotes, with \\, \", \n, \r, \t and \xNN escapes. The JSON report gives
-such a text that is not UTF-8 in that escaped form, and its bytes in hex
+report shows one with control characters, characters that reorder or hide
+text (bidirectional controls, invisible characters, line and paragraph
+separators) or bytes that are not UTF-8 in double quotes, with \\, \", \n,
+\r, \t, \u{XXXX} and \xNN escapes. The JSON report keeps UTF-8 exactly, and
+gives a text that is not UTF-8 in that escaped form, and its bytes in hex
 under the same key with "Hex" appended (e.g. "implNameHex").
 
 Exit status: 0 when every module loaded (or is disabled) and every creation

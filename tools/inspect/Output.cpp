@@ -108,9 +108,12 @@ void PrintSummary(const Report& report, std::ostream& out)
 TextReport::TextReport(std::ostream& out, const Report& header, const std::vector<std::pair<std::string, std::string>>& rows, bool verbose)
     : m_out(out), m_verbose(verbose)
 {
-    // The outcome and load columns fit the usual values; a longer one pushes
-    // the rest of its row along.
-    m_widths = {0, 0, std::string("LoadFailed").size(), std::string("0.000 ms").size()};
+    // The outcome column fits every outcome, the load column loads of up to
+    // ten seconds; a longer one pushes the rest of its row along.
+    m_widths = {0, 0, 0, std::string("1000.000 ms").size()};
+    for (std::size_t outcome = 0; outcome <= static_cast<std::size_t>(Outcome::Skipped); ++outcome) {
+        m_widths[2] = std::max(m_widths[2], Name(static_cast<Outcome>(outcome)).size());
+    }
     for (const auto& [module, entryPoint] : rows) {
         m_widths[0] = std::max(m_widths[0], Width(Escaped(module)));
         m_widths[1] = std::max(m_widths[1], Width(Escaped(entryPoint)));

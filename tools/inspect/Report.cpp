@@ -100,7 +100,9 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const ModuleRepo
     object["registrationTimeNs"] = Optional(module.registrationTimeNs);
     PutText(object, "error", module.error);
     object["registrations"] = json::value_from(module.registrations);
-    PutText(object, "log", module.log);
+    PutText(object, "log", module.log.start);
+    object["logLeftOut"] = module.log.leftOut;
+    PutText(object, "logEnd", module.log.end);
 }
 
 ModuleReport tag_invoke(const json::value_to_tag<ModuleReport>&, const json::value& json)
@@ -113,7 +115,7 @@ ModuleReport tag_invoke(const json::value_to_tag<ModuleReport>&, const json::val
             OptionalFrom(object.at("registrationTimeNs")),
             GetText(object, "error"),
             json::value_to<std::vector<Registration>>(object.at("registrations")),
-            GetText(object, "log")};
+            {GetText(object, "log"), object.at("logLeftOut").to_number<std::uint64_t>(), GetText(object, "logEnd")}};
 }
 
 void tag_invoke(const json::value_from_tag&, json::value& json, const CreationReport& creation)

@@ -3,6 +3,8 @@
 // Report: modules, their registrations and the creations, as the inspector
 // found them.
 
+#include "Log.h"
+
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <boost/json/fwd.hpp>
@@ -54,7 +56,7 @@ struct ModuleReport {
     std::optional<std::int64_t> registrationTimeNs{}; // successful loads only
     std::string error{}; // the loader's error description, or how the inspection ended
     std::vector<Registration> registrations{};
-    std::string log{}; // what the module's child process wrote to its standard error
+    ChildLog log{}; // what the module's child process wrote to its standard output and error
 
     bool Failed() const;
 };

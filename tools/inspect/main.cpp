@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string_view>
 
@@ -137,7 +138,7 @@ void Run(const Options& options, const Setup& setup, Report& report)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const bool child = TakeChildArgument(arguments);
+    const std::function<void(const std::string&)> toParent = TakeChildArgument(arguments);
     Options options;
     try {
         options = ParseOptions(arguments);
@@ -171,8 +172,8 @@ int main(int argc, char** argv)
         std::cerr << "tarvex-inspect: " << Core::Utils::Escaped(DescribeCurrentException().description) << '\n';
         return 2;
     }
-    if (child) {
-        return RunTaskFromParent();
+    if (toParent) {
+        return RunTaskFromParent(toParent);
     }
     Report report = setup.header;
     try {

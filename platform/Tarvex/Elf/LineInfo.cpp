@@ -6,9 +6,11 @@
 
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
+#include <pthread.h>
 
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace Tarvex {
 namespace {
@@ -60,6 +62,10 @@ std::mutex& LibdwMutex()
 {
     // Never destroyed, as captures may still run while the process exits.
     static std::mutex& mutex = *new std::mutex;
+    // Held across fork, so that the child never inherits it locked by a
+    // thread it does not have; the child's copy is made anew.
+    static const bool forkSafe = pthread_atfork([] { mutex.lock(); }, [] { mutex.unlock(); }, [] { new (&mutex) std::mutex; }) == 0;
+    (void)forkSafe;
     return mutex;
 }
 

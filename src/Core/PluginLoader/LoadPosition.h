@@ -1,11 +1,13 @@
 #pragma once
 
-// The load position of the calling thread: the place in its batch of the
-// module whose entry point an asynchronous load task is running, which the
-// registries order registrations by. Plugins see nothing of it.
+// The calling thread's current load: the place in its batch of the module
+// whose entry point an asynchronous load task is running, which the
+// registries order registrations by, and in either load mode the name of the
+// module whose entry point runs, which they record. Plugins see nothing of it.
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace Tarvex::Core::Details {
 
@@ -31,6 +33,29 @@ public:
 
 private:
     std::uint32_t m_previous;
+};
+
+// Set by ScopedLoadModule only.
+inline thread_local const std::string* currentLoadModule = nullptr;
+
+// The base name of the module whose entry point the calling thread runs, in
+// either load mode; empty on a thread that runs none.
+inline std::string CurrentLoadModule()
+{
+    return currentLoadModule ? *currentLoadModule : std::string();
+}
+
+// Makes name, which must outlive it, the calling thread's load module for its
+// lifetime, and puts the previous one back after it.
+class ScopedLoadModule {
+public:
+    explicit ScopedLoadModule(const std::string& name) noexcept : m_previous(currentLoadModule) { currentLoadModule = &name; }
+    ScopedLoadModule(const ScopedLoadModule&) = delete;
+    ScopedLoadModule& operator=(const ScopedLoadModule&) = delete;
+    ~ScopedLoadModule() { currentLoadModule = m_previous; }
+
+private:
+    const std::string* m_previous;
 };
 
 } // namespace Tarvex::Core::Details

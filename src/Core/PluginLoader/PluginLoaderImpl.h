@@ -9,6 +9,7 @@
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/LoadTask.h"
+#include "Core/PluginLoader/ModuleFolders.h"
 #include "Core/PluginLoader/OtherFactorysModule.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
@@ -112,6 +113,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 
     try {
         Utils::ScopedTimer timer(registrationDuration);
+        const ScopedLoadModule module(name);
         reinterpret_cast<void (*)(T*)>(address)(registrator);
         TARVEX_LOG_INFO << Utils::Escaped(name) << ": resources registration done.";
     } catch (...) {
@@ -126,16 +128,17 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     return PluginInfo{PluginState::Loaded, {}};
 }
 
-// Loads the modules one after the other on the calling thread and records each
-// outcome as soon as it is known, as the newest load of its name. The mutex
-// guards only the map updates.
+// Loads the modules one after the other on the calling thread, each from its
+// folder, and records each outcome as soon as it is known, as the newest load
+// of its name. The mutex guards only the map updates.
 template <class T>
-void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-          LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
+void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
+          T* registrator, LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
-    for (const std::string& name : plugins) {
-        const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+    for (std::size_t position = 0; position < plugins.size(); ++position) {
+        const std::string& name = plugins[position];
+        const PluginInfo info = LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator);
         const std::lock_guard lock(mutex);
         ++generations[name];
         loadedPlugins[name] = info;
@@ -148,27 +151,29 @@ void Load(const std::vector<std::string>& plugins, const std::string& entryPoint
 // One thread, started here, starts a thread per module: so the caller starts
 // one thread however many modules there are, and opens none of them. A load
 // runs the entry point at its module's position in the list
-// (ScopedLoadPosition); an extra module's (from firstExtra on) first tells
-// whether the module is meant for another factory only, and then skips it
-// with an INFO line and the outcome Pending. The callback is the batch's own
-// copy; keepAlive is held until every load of the batch has returned. A load
-// that cannot be started is LoadFailed.
+// (ScopedLoadPosition), from its folder, which the task finds; an extra
+// module's (from folders.firstExtra on) first tells whether the module is
+// meant for another factory only, and then skips it with an INFO line and the
+// outcome Pending. The callback is the batch's own copy; keepAlive is held
+// until every load of the batch has returned. A load that cannot be started
+// is LoadFailed.
 template <class T, class StartTask = StartDetached>
-void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive,
-               Generations& generations, std::size_t firstExtra, const StartTask& start = {})
+void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
+               T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
+               const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
     if (plugins.empty()) {
         return;
     }
     const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
-    auto load = [entryPoint, pluginDir, callback, registrator, firstExtra](const std::string& name, std::size_t position) {
-        if (position >= firstExtra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
+    auto load = [entryPoint, folders, callback, registrator](const std::string& name, std::size_t position) {
+        const ioPath folder = folders.FolderOf(position, name);
+        if (position >= folders.firstExtra && SkippedAsOtherFactorys(folder, name, entryPoint)) {
             return PluginInfo{PluginState::Pending, {}};
         }
         const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
-        return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+        return LoadPlugin<T>(name, entryPoint, folder, callback, registrator);
     };
     const auto shared = std::make_shared<const decltype(load)>(std::move(load));
     std::vector<std::future<PluginInfo>> replaced;

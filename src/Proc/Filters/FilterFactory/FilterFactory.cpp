@@ -23,7 +23,7 @@ boost::intrusive_ptr<IFilterFactory> FilterFactory::Create(const EffectFactoryPt
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(effectFactory, factoryDataVideo, assLibrary));
     // The factory itself keeps it alive until every load started here is done.
     Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP)
-        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
+        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory);
     return factory;
 }
 
@@ -40,7 +40,7 @@ void FilterFactory::TryToLoadModule(const std::string& name)
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(EffectFactoryPtr(), noFactoryDataVideo, ASSLibraryPtr()));
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance(std::string());
-    loader.LoadPlugins<IFilterFactoryRegistrator>({name}, "FilterRegistrator", factory.get(), factory);
+    loader.LoadPlugins<IFilterFactoryRegistrator>({name}, EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory);
     if (loader.GetPluginState(name) == Core::Details::PluginState::Loaded) {
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "Proc/Filters/Exceptions/Raise.h"
 #include "Proc/Filters/FilterFactory/Lookup.h"
+#include "Proc/Filters/FilterFactory/Registration.h"
 
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/Config.h>
@@ -93,6 +94,16 @@ public:
     // unless the module loaded, its ErrorDescription "Failed to load <name>
     // Error: " and the loader's GetErrorDescription of the name.
     TARVEX_FILTERFACTORY_EXPORT static void TryToLoadModule(const std::string& name);
+    // Every registration factory holds, in the order its lookups see them:
+    // the typed kinds in the order of FilterKinds.def, then the class ids of
+    // audio, video, subtitle and raw creations, each in the order of its first
+    // registration; a kind's entries in load order, the first marked
+    // isDefault. Takes no lock that a creation or a registration takes and
+    // allocates only the result; while registrations arrive it lists at least
+    // those that completed before the call, and for each kind the entry that a
+    // creation with ImplNames::DEFAULT would pick at that moment. Raises
+    // FilterException for a null factory or one not made by Create. Any thread.
+    TARVEX_FILTERFACTORY_EXPORT static std::vector<Registration> GetRegistrations(const FilterFactoryPtr& factory);
 
     boost::intrusive_ptr<IFilterResize> CreateFilterResize(const StreamVideoPtr& input, const std::string& implName) override;
     boost::intrusive_ptr<IFilterFrameRate> CreateFilterFrameRate(const StreamVideoPtr& input, const std::string& implName) override;

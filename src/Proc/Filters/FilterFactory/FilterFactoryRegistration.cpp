@@ -1,5 +1,5 @@
 // The registration operations: each inserts one entry into its registry, at
-// its place in load order.
+// its place in load order, with the name of the module registering it.
 
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
@@ -20,15 +20,17 @@ void FilterFactory::Insert(LiveCreatorList<Creator>& registry, const std::string
     if (creator == nullptr) {
         return;
     }
+    std::string module = Core::Details::CurrentLoadModule();
     const std::lock_guard lock(m_registryMutex);
-    registry.Insert(NextOrderLocked(), implName, creator);
+    registry.Insert(NextOrderLocked(), implName, creator, std::move(module));
 }
 
 template <class Creator>
 void FilterFactory::Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
 {
+    std::string module = Core::Details::CurrentLoadModule();
     const std::lock_guard lock(m_registryMutex);
-    registry.Insert(NextOrderLocked(), classId, implName, std::move(creator));
+    registry.Insert(NextOrderLocked(), classId, implName, std::move(creator), std::move(module));
 }
 
 #define TARVEX_FILTER_KIND(Kind, Display)                                                                \

@@ -39,16 +39,16 @@ namespace Details::DisplayNames {
 #include <Tarvex/Proc/FilterKinds.def>
 } // namespace Details::DisplayNames
 
-// The entry chosen for implName among entries, a range of (implementation
-// name, creator) pairs in load order: for ImplNames::DEFAULT the first one,
-// otherwise the first one under that exact name; null when there is none.
+// The creator chosen for implName among entries, a range of CreatorEntry in
+// load order: for ImplNames::DEFAULT the first one, otherwise the first one
+// under that exact name; null when there is none.
 template <class Entries>
-auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).second)*
+auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).creator)*
 {
     const bool first = implName == ImplNames::DEFAULT;
-    for (const auto& [name, creator] : entries) {
-        if (first || name == implName) {
-            return &creator;
+    for (const auto& entry : entries) {
+        if (first || entry.name == implName) {
+            return &entry.creator;
         }
     }
     return nullptr;

@@ -121,9 +121,10 @@ private:
             }
         }
 
-        // What readers use first, then what only Insert reads.
-        T value;
+        // What readers use first, the link ahead of an entry whose tail they
+        // may never read, then what only Insert reads.
         std::atomic<Node*> next{nullptr};
+        T value;
         const LoadOrder order;
     };
 
