@@ -19,14 +19,15 @@ namespace Tarvex::Proc {
 // outside a load).
 template <class Creator>
 struct CreatorEntry {
+    // An entry of entryName's creator, registered by entryModule.
     CreatorEntry(std::string entryName, Creator entryCreator, std::string entryModule = {})
         : name(std::move(entryName)), creator(std::move(entryCreator)), module(std::move(entryModule))
     {
     }
 
-    std::string name;
-    Creator creator;
-    std::string module;
+    std::string name;   // the implementation name
+    Creator creator;    // what a creation of the name calls
+    std::string module; // the registering module's base name, or empty
 };
 
 // Implementations of one kind in registration order.

@@ -43,7 +43,9 @@ auto Get(const Entries& registry, const DisplayName& displayName, const std::str
 // each with an implementation name. The creators come from the plugin modules
 // that Create loads: a host holds the factory only as an IFilterFactory
 // (FilterFactoryPtr) and never registers; plugin modules register through
-// their entry point.
+// their entry point. A creation raises AlgorithmException when no module
+// registered the name (each operation below gives its description) and
+// passes on what its creator throws.
 //
 // Threads: every creation may be called from any thread at any time, also
 // while modules still register in the asynchronous load mode, and concurrent
