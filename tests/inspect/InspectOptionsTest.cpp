@@ -73,8 +73,8 @@ std::vector<BadInvocation> ModuleArgumentCases()
         BadInvocation{"", kFixtures + good, "name the module InspectGood"},
         BadInvocation{"", "/nonexistent/folder/" + good, "no such module file"},
         BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named " + ModuleFile("NAME")},
-        BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/" + good + " " + TARVEX_INSPECT, "share one plugin folder"},
-        BadInvocation{"", "--plugin-dir / " + std::string(INSPECT_FIXTURE_DIR) + "/" + good, "is not the folder of the module files named"}};
+        BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/" + good + " " + TARVEX_INSPECT, "share one folder"},
+        BadInvocation{"", "--create=Resize " + good, "--create: expected KIND=NAME, got 'Resize'"}};
     if (!std::string(INSPECT_MODULE_PREFIX).empty()) {
         cases.push_back(BadInvocation{"", kFixtures + INSPECT_MODULE_PREFIX + "InspectGood", "name the module InspectGood"});
     }
@@ -93,19 +93,50 @@ TEST(InspectOptionsTest, VersionIsTheProjectVersion)
     EXPECT_EQ(result.out, std::string("tarvex-inspect ") + INSPECT_VERSION + "\n");
 }
 
-// A module given by its path is loaded by base name from its folder, which is
-// printed without "..".
-TEST(InspectModuleFileTest, APathMakesItsFolderThePluginFolder)
+// A module given by its path is an extra module found through the plugin
+// path, its folder first in it and printed without ".."; the fixed list stays
+// the package's plugin folder's, so the marks are those of a host with that
+// plugin path: the sample FiltersBase's Resize, the module's own class id.
+TEST(InspectModuleFileTest, APathIsFoundThroughThePluginPathBesideThePackagesPluginFolder)
 {
     const std::string folder = INSPECT_FIXTURE_DIR;
     const std::string path = folder + "/../" + std::filesystem::path(folder).filename().string() + "/" + ModuleFile("InspectGood");
     const Result result = RunInspector("--json '" + path + "'");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const json::value report = json::parse(result.out);
-    EXPECT_EQ(Text(report.at("pluginDir")), NativePath(folder));
+    EXPECT_NE(Text(report.at("pluginDir")), NativePath(folder));
+    ASSERT_FALSE(report.at("pluginPath").as_array().empty()) << report;
+    EXPECT_EQ(Text(report.at("pluginPath").at(0)), NativePath(folder));
     const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
     ASSERT_TRUE(good) << report;
     EXPECT_EQ(Text(good->at("outcome")), "Loaded");
+    EXPECT_EQ(Text(good->at("file")), NativePath(folder + "/" + ModuleFile("InspectGood")));
+    std::vector<std::string> marks;
+    for (const json::value& registration : good->at("registrations").as_array()) {
+        marks.push_back(Text(registration.at("kind")) + " " + Text(registration.at("implName")) + (registration.at("default").as_bool() ? " *" : ""));
+    }
+    EXPECT_EQ(marks, (std::vector<std::string>{"Resize good", "Resize good-too", "RawEx good *"})) << report;
+}
+
+// --create KIND=NAME creates that implementation too, by kind or by class id,
+// through the real factory, which says whose creator it used; a name nobody
+// registered fails with the factory's description.
+TEST(InspectModuleFileTest, CreateKindEqualsNameCreatesThatImplementation)
+{
+    const std::string file = std::string(INSPECT_FIXTURE_DIR) + "/" + ModuleFile("InspectGood");
+    const Result result = RunInspector("--json --create Resize=good-too --create fixture.raw=good --create Resize=nope '" + file + "'");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    std::vector<std::string> named;
+    for (const json::value& creation : report.at("creations").as_array()) {
+        if (Text(creation.at("implName")) != "default" && Text(creation.at("kind")) != "FilterFactory") {
+            named.push_back(Text(creation.at("kind")) + " " + Text(creation.at("implName")) + " " + Text(creation.at("module")) + " " +
+                            (creation.at("ok").as_bool() ? "ok" : Text(creation.at("error"))));
+        }
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"Resize good-too InspectGood the creation returned no object", "RawEx good InspectGood ok",
+                                                  "Resize nope  nope for Resize filter was not registered"}))
+        << result.out;
 }
 
 TEST(InspectModuleFileTest, APluginFolderIsPrintedWithoutDotDot)

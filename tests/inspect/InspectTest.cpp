@@ -132,11 +132,12 @@ TEST(InspectJsonTest, KeysAreStable)
 {
     const Result result = RunInspector(kFixtures + "--json --create InspectGood");
     const json::value report = json::parse(result.out);
-    EXPECT_EQ(Keys(report), (std::vector<std::string>{"pluginDir", "loadMode", "modules", "creations", "notes", "ok"}));
+    EXPECT_EQ(Keys(report), (std::vector<std::string>{"pluginDir", "pluginPath", "loadMode", "modules", "creations", "notes", "ok"}));
     const json::value& module = report.at("modules").at(0);
-    EXPECT_EQ(Keys(module), (std::vector<std::string>{"module", "entryPoint", "outcome", "loadTimeNs", "registrationTimeNs", "error", "registrations", "log", "logLeftOut", "logEnd"}));
+    EXPECT_EQ(Keys(module), (std::vector<std::string>{"module", "entryPoint", "file", "outcome", "loadTimeNs", "registrationTimeNs", "error", "registrations",
+                                                      "log", "logLeftOut", "logEnd"}));
     EXPECT_EQ(Keys(module.at("registrations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "implName", "default"}));
-    EXPECT_EQ(Keys(report.at("creations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "ok", "error", "location"}));
+    EXPECT_EQ(Keys(report.at("creations").at(0)), (std::vector<std::string>{"registry", "kind", "classId", "implName", "module", "ok", "error", "location"}));
     // FilterFactory::Create never loads a module outside its list.
     EXPECT_EQ(report.at("notes").as_array().size(), 1u);
 }

@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -177,6 +180,33 @@ TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
                                                               generations, SecondStartRunsAndFails{});
     for (const std::string& name : names) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+}
+
+// Every task the loader starts runs once, also when thread after thread
+// returns at once: none runs another's task, none is lost, none runs twice
+// (on Windows a thread record reused too early did each of these).
+TEST(StartDetachedTest, EveryTaskRunsExactlyOnceWhenTasksReturnAtOnce)
+{
+    constexpr int kTasks = 4000;
+    std::vector<std::atomic<int>> runs(kTasks);
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    for (int task = 0; task < kTasks; ++task) {
+        Core::Details::StartDetached()([&, task] {
+            ++runs[task];
+            const std::lock_guard lock(mutex);
+            ++done;
+            finished.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(finished.wait_for(lock, std::chrono::seconds(30), [&] { return done >= kTasks; })) << done << " of " << kTasks << " tasks ran";
+    }
+    for (int task = 0; task < kTasks; ++task) {
+        EXPECT_EQ(runs[task], 1) << "task " << task;
     }
 }
 

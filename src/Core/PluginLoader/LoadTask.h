@@ -19,6 +19,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -128,12 +129,22 @@ void StartEach(const std::shared_ptr<AsyncBatch>& batch, const std::shared_ptr<c
 
 // Starts a task on a thread of its own, which nothing joins: its outcome is
 // waited for through its future, and a load that never returns cannot hold
-// anything that would join it.
+// anything that would join it. The thread runs the task only once it has been
+// detached (it waits for the gate, held until then): on Windows, winpthreads
+// puts the record of a thread that is detached after it returned up for reuse
+// while the ended thread's exit callback still writes to it, and a thread
+// started next may then run another thread's task, or none.
 struct StartDetached {
     template <class Task>
     void operator()(Task&& task) const
     {
-        std::thread(std::forward<Task>(task)).detach();
+        const auto gate = std::make_shared<std::mutex>();
+        std::unique_lock held(*gate);
+        std::thread thread([gate, task = std::forward<Task>(task)] {
+            { const std::lock_guard passed(*gate); }
+            task();
+        });
+        thread.detach();
     }
 };
 
