@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,32 @@ TEST(ModuleFileTest, LeavesFramesUnnamedWhenANewerBuildReplacedTheModule)
     const std::string stack = module.Capture();
     EXPECT_THAT(stack, HasSubstr("#0 ?? (libReplaced.so+0x"));
     EXPECT_THAT(stack, Not(HasSubstr("CaptureInOtherBuild")));
+}
+
+// A module whose debug information points to an alternate file, as dwz
+// writes it, here a FIFO: its frames keep their names, without lines, and the
+// capture never opens the FIFO.
+TEST(ModuleFileTest, NamesFramesWithoutLinesWhenTheLinesNeedAnAlternateDebugFile)
+{
+    const TempFolder folder("tarvex-module-file");
+    const std::string plain = CaptureInModule(TARVEX_TEST_LATE_MODULE, /*close=*/true).stack;
+    if (plain.substr(0, plain.find('\n')).find(" at ") == std::string::npos) {
+        GTEST_SKIP() << "the fixture module has no line information";
+    }
+    const std::filesystem::path alternate = folder.Path() / "alternate.debug";
+    ASSERT_EQ(mkfifo(alternate.c_str(), 0600), 0);
+    // The section: the alternate file's name, then its build id.
+    const std::filesystem::path link = folder.Path() / "altlink";
+    std::ofstream(link, std::ios::binary) << alternate.string() << '\0' << std::string(20, '\x5a');
+    const std::filesystem::path file = folder.Path() / "libAlternateDebugFile.so";
+    const std::string command = "objcopy --add-section .gnu_debugaltlink='" + link.string() + "' '" + TARVEX_TEST_LATE_MODULE + "' '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const Watchdog watchdog(std::chrono::seconds(20), "a capture through a module whose alternate debug file is a FIFO");
+    const std::string stack = CaptureInModule(file.c_str(), /*close=*/true).stack;
+    const std::string first = stack.substr(0, stack.find('\n'));
+    EXPECT_THAT(first, HasSubstr("#0 (anonymous namespace)::CaptureInLateModuleHiddenFunction"));
+    EXPECT_THAT(first, Not(HasSubstr(" at ")));
 }
 
 // End of the module file's loaded part: cutting the file there leaves the
