@@ -1,7 +1,7 @@
 // GetCallStack when a loaded module's file is no longer what the process
 // mapped: a FIFO in its place, a newer build moved over it, or the file cut
 // short and restored while frames are named from it.
-#include "exceptions/ModuleCapture.h"
+#include "callstack/ModuleCapture.h"
 #include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
@@ -135,7 +135,7 @@ std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
 // (an optimiser's copy names its clone) or "??", then its file and line or
 // nothing, then the module and offset.
 const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
-                                 R"(( at \S*tests/exceptions/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
+                                 R"(( at \S*tests/callstack/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
 
 // The file is cut to its loaded part and restored in place, over and over,
 // while frames are named from it; a module closed before each capture
