@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,8 +133,8 @@ std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
 // The innermost frame while the file shrinks and grows: the function's name
 // (an optimiser's copy names its clone) or "??", then its file and line or
 // nothing, then the module and offset.
-const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
-                                 R"(( at \S*tests/callstack/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
+const char* const kInnermostFrame = R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
+                                    R"(( at [^ ]*tests/callstack/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))";
 
 // The file is cut to its loaded part and restored in place, over and over,
 // while frames are named from it; a module closed before each capture
@@ -167,7 +166,7 @@ TEST(ModuleFileTest, NamesFramesSafelyWhileTheModuleFileShrinksAndGrows)
         const std::string stack = module.Capture();
         // The name and the line are read at different moments: each is either
         // right or missing, whichever the file's length allowed at the time.
-        EXPECT_TRUE(std::regex_match(stack.substr(0, stack.find('\n')), kInnermostFrame)) << stack;
+        EXPECT_THAT(stack.substr(0, stack.find('\n')), testing::MatchesRegex(kInnermostFrame)) << stack;
     }
     done = true;
     cutter.join();
