@@ -112,7 +112,8 @@ std::mutex& LibdwMutex()
     static std::mutex& mutex = *new std::mutex;
     // Held across fork, so that the child never inherits it locked by a
     // thread it does not have; the child's copy is made anew.
-    static const bool forkSafe = pthread_atfork([] { mutex.lock(); }, [] { mutex.unlock(); }, [] { new (&mutex) std::mutex; }) == 0;
+    static const bool forkSafe =
+        pthread_atfork([] { LibdwMutex().lock(); }, [] { LibdwMutex().unlock(); }, [] { new (&LibdwMutex()) std::mutex; }) == 0;
     (void)forkSafe;
     return mutex;
 }

@@ -2,8 +2,8 @@
 // huge or unprintable: the stack text stays printable and short, and no
 // function is named from data that cannot be right. Also the bounded work of
 // a capture through a large table while modules keep unloading.
-#include "exceptions/ElfImage.h"
-#include "exceptions/ModuleCapture.h"
+#include "callstack/ElfImage.h"
+#include "callstack/ModuleCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
