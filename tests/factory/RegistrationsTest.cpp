@@ -3,6 +3,7 @@
 // once the loads are done, and a consistent listing while they run.
 
 #include "FactoryTestSupport.h"
+#include "support/PrintRegistration.h"
 
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 

@@ -7,6 +7,8 @@
 #include "Recorder.h"
 #include "Report.h"
 
+#include "Proc/Filters/FilterFactory/Registration.h"
+
 #include <Tarvex/Core/PluginInfo.h>
 #include <Tarvex/Proc/Config.h>
 
@@ -58,10 +60,17 @@ Core::Details::PluginState Load(const std::string& module, const std::string& en
 
 // Inspects every job in an isolated run of its own, in order, each run
 // limited to limit, and returns the reports of the shown jobs that were not
-// skipped, passing each to onShown as soon as it is known. The defaults are
-// marked as a factory picks them from the jobs in its load order.
-std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, std::chrono::seconds limit,
-                                         const std::function<void(const ModuleReport&)>& onShown);
+// skipped, passing each to onShown as soon as it is known. A listed module is
+// looked for in pluginDir; an extra one, as a factory looks for it, first in
+// the folders of pluginPath. The defaults are marked as worked out from the
+// jobs in a factory's load order, until MarkDefaults marks the factory's.
+std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, const std::vector<std::string>& pluginPath,
+                                         std::chrono::seconds limit, const std::function<void(const ModuleReport&)>& onShown);
+
+// Marks each registration of modules that the real factories list as picked
+// by ImplNames::DEFAULT: filters as FilterFactory::GetRegistrations lists
+// them, algorithms as AlgorithmFactory::GetRegistrations does.
+void MarkDefaults(std::vector<ModuleReport>& modules, const std::vector<Proc::Registration>& filters, const std::vector<Proc::Registration>& algorithms);
 
 // The child's side of one job's run: the task's module report, sent through channel.
 void RunModuleTask(const boost::json::object& task, Channel& channel);

@@ -15,8 +15,9 @@ Loads the filter factory's plugin modules and the algorithm factory's, then
 the extra modules ($TARVEX_EXTRA_PLUGINS), each in a child process of its
 own, and reports what became of every module and what it registered. With
 NAMEs (module base names such as FiltersBase) or FILEs (paths of module files
-such as ./build/libMyResample.so, whose folder becomes the plugin folder),
-reports those modules only.
+such as ./build/libMyResample.so, loaded as extra modules from their folder,
+which goes first in the plugin path), reports those modules only. The marks
+(*) and --create are those of a real filter factory over the same modules.
 
 Options:
   --plugin-dir DIR    load the modules from DIR (default: $TARVEX_PLUGIN_DIR,
@@ -32,6 +33,8 @@ Options:
   --create            build a filter factory with FilterFactory::Create and
                       create the default implementation of every kind and
                       class id the inspected modules registered
+  --create KIND=NAME  also create implementation NAME of KIND, a kind as the
+                      report names it (Resize) or a class id; repeatable
   --json              print the report as JSON
   --verbose           print beneath each module's row what its child process
                       wrote to its standard output and standard error (its
@@ -71,6 +74,22 @@ std::chrono::seconds ParseSeconds(const std::string& value)
         throw UsageError("--timeout: expected a whole number of seconds from 1 to 999999999, got '" + value + "'");
     }
     return std::chrono::seconds(std::stol(value));
+}
+
+// KIND=NAME, and no option or path.
+bool IsNamedCreation(const std::string& argument)
+{
+    const std::size_t equals = argument.find('=');
+    return !argument.starts_with("-") && equals != std::string::npos && argument.find_first_of("/\\") > equals;
+}
+
+std::pair<std::string, std::string> ParseNamedCreation(const std::string& value)
+{
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
+        throw UsageError("--create: expected KIND=NAME, got '" + value + "'");
+    }
+    return {value.substr(0, equals), value.substr(equals + 1)};
 }
 
 } // namespace
@@ -117,7 +136,12 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         } else if (name == "--json") {
             flag(options.json);
         } else if (name == "--create") {
-            flag(options.create);
+            // A value only when it is KIND=NAME: "--create FiltersBase" names a module.
+            const bool named = inlineValue || (argument + 1 != arguments.end() && IsNamedCreation(*(argument + 1)));
+            if (named) {
+                options.namedCreations.push_back(ParseNamedCreation(value()));
+            }
+            options.create = true;
         } else if (name == "--verbose") {
             flag(options.verbose);
         } else if (name == "--plugin-dir") {

@@ -95,6 +95,7 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const ModuleRepo
     json::object& object = json.emplace_object();
     PutText(object, "module", module.module);
     PutText(object, "entryPoint", module.entryPoint);
+    PutText(object, "file", module.file);
     object["outcome"] = Name(module.outcome);
     object["loadTimeNs"] = Optional(module.loadTimeNs);
     object["registrationTimeNs"] = Optional(module.registrationTimeNs);
@@ -110,6 +111,7 @@ ModuleReport tag_invoke(const json::value_to_tag<ModuleReport>&, const json::val
     const json::object& object = json.as_object();
     return {GetText(object, "module"),
             GetText(object, "entryPoint"),
+            GetText(object, "file"),
             EnumFrom<Outcome>(kOutcomeNames, object, "outcome"),
             OptionalFrom(object.at("loadTimeNs")),
             OptionalFrom(object.at("registrationTimeNs")),
@@ -124,6 +126,8 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const CreationRe
     object["registry"] = Name(creation.registry);
     PutText(object, "kind", creation.kind);
     PutText(object, "classId", creation.classId);
+    PutText(object, "implName", creation.implName);
+    PutText(object, "module", creation.module);
     object["ok"] = creation.ok;
     PutText(object, "error", creation.error);
     PutText(object, "location", creation.location);
@@ -132,14 +136,26 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const CreationRe
 CreationReport tag_invoke(const json::value_to_tag<CreationReport>&, const json::value& json)
 {
     const json::object& object = json.as_object();
-    return {EnumFrom<Registry>(kRegistryNames, object, "registry"), GetText(object, "kind"),  GetText(object, "classId"),
-            object.at("ok").as_bool(),              GetText(object, "error"), GetText(object, "location")};
+    return {EnumFrom<Registry>(kRegistryNames, object, "registry"),
+            GetText(object, "kind"),
+            GetText(object, "classId"),
+            GetText(object, "implName"),
+            GetText(object, "module"),
+            object.at("ok").as_bool(),
+            GetText(object, "error"),
+            GetText(object, "location")};
 }
 
 void tag_invoke(const json::value_from_tag&, json::value& json, const Report& report)
 {
     json::object& object = json.emplace_object();
     PutText(object, "pluginDir", report.pluginDir);
+    json::array& pluginPath = object["pluginPath"].emplace_array();
+    for (const std::string& folder : report.pluginPath) {
+        json::object text;
+        PutText(text, "folder", folder);
+        pluginPath.push_back(text.at("folder"));
+    }
     object["loadMode"] = Name(report.loadMode);
     object["modules"] = json::value_from(report.modules);
     object["creations"] = report.creations ? json::value_from(*report.creations) : json::value(nullptr);
