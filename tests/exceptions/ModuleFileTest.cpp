@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,11 +104,61 @@ std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
     return end;
 }
 
-// The innermost frame while the file shrinks and grows: the function's name
-// (an optimiser's copy names its clone) or "??", then its file and line or
-// nothing, then the module and offset.
-const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
-                                 R"(( at \S*tests/exceptions/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
+// Takes prefix off the front of text if it is there.
+bool Consume(std::string_view& text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix)) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// Takes a run of the characters in set off the front of text; false if none.
+bool ConsumeRun(std::string_view& text, std::string_view set)
+{
+    const std::size_t length = std::min(text.find_first_not_of(set), text.size());
+    text.remove_prefix(length);
+    return length > 0;
+}
+
+// Whether line is the innermost frame as it may read while the file shrinks
+// and grows: the function's name (an optimiser's copy names its clone) or
+// "??", then its file and line or nothing, then the module and offset.
+bool IsInnermostFrame(std::string_view line)
+{
+    if (!Consume(line, "#0 ")) {
+        return false;
+    }
+    if (Consume(line, "(anonymous namespace)::CaptureInLateModuleHiddenFunction(")) {
+        const std::size_t close = line.find(')');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        line.remove_prefix(close + 1);
+        if (Consume(line, " [clone ") && !(ConsumeRun(line, ".abcdefghijklmnopqrstuvwxyz0123456789") && Consume(line, "]"))) {
+            return false;
+        }
+    } else if (!Consume(line, "??")) {
+        return false;
+    }
+    constexpr std::string_view kModule = " (libShrinking.so+0x";
+    if (Consume(line, " at ")) {
+        const std::size_t module = line.find(kModule);
+        constexpr std::string_view kFile = "tests/exceptions/fixtures/LateModule.cpp:";
+        std::string_view place = line.substr(0, module);
+        const std::size_t file = place.rfind(kFile);
+        if (module == std::string_view::npos || file == std::string_view::npos || place.substr(0, file).find(' ') != std::string_view::npos) {
+            return false;
+        }
+        place.remove_prefix(file + kFile.size());
+        if (!ConsumeRun(place, "0123456789") || !place.empty()) {
+            return false;
+        }
+        line.remove_prefix(module);
+    }
+    return Consume(line, kModule) && ConsumeRun(line, "0123456789abcdef") && line == ")";
+}
 
 // The file is cut to its loaded part and restored in place, over and over,
 // while frames are named from it; a module closed before each capture
@@ -140,7 +190,7 @@ TEST(ModuleFileTest, NamesFramesSafelyWhileTheModuleFileShrinksAndGrows)
         const std::string stack = module.Capture();
         // The name and the line are read at different moments: each is either
         // right or missing, whichever the file's length allowed at the time.
-        EXPECT_TRUE(std::regex_match(stack.substr(0, stack.find('\n')), kInnermostFrame)) << stack;
+        EXPECT_TRUE(IsInnermostFrame(std::string_view(stack).substr(0, stack.find('\n')))) << stack;
     }
     done = true;
     cutter.join();

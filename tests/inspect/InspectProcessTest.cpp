@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -116,10 +117,21 @@ bool HasLoadedRow(const std::string& out, const std::string& module)
 
 TEST(InspectProgressTest, OnATerminalAModuleRowIsPrintedBeforeTheNextModuleIsDone)
 {
+    // A machine without pseudo-terminals (no /dev/pts mounted, as in a chroot
+    // or a minimal container) cannot run this test.
+    {
+        int controller = -1;
+        int device = -1;
+        if (::openpty(&controller, &device, nullptr, nullptr, nullptr) != 0) {
+            GTEST_SKIP() << "no pseudo-terminal on this machine: " << std::strerror(errno);
+        }
+        ::close(controller);
+        ::close(device);
+    }
     const HangPidFile pidFile;
     int terminal = -1;
     const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
+    ASSERT_GE(pid, 0) << std::strerror(errno);
     if (pid == 0) {
         DefaultSignals();
         ::setenv("INSPECT_HANG_PID_FILE", pidFile.Path().c_str(), 1);

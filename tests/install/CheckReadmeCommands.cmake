@@ -1,7 +1,8 @@
 # cmake -P script: every command the README's shell blocks run comes, on a
-# Debian system, from a package that ./dev installs (or one it depends on) or
-# from one that every Debian system has (priority required, or essential),
-# and the README's apt-get line lists exactly ./dev's packages.
+# Debian system, from a package that ./dev installs, from apt, which ./dev
+# installs them with, from one they depend on, or from an essential package,
+# and the README's apt-get line lists exactly ./dev's packages. Priorities
+# are not asked: a root may give a package another one than this machine.
 #   -DREADME=README.md -DDEV=dev
 cmake_minimum_required(VERSION 3.25)
 
@@ -58,9 +59,9 @@ foreach(line IN LISTS lines)
 endforeach()
 list(REMOVE_DUPLICATES commands)
 
-# The packages ./dev installs with everything they depend on.
+# The packages ./dev installs, and apt, with everything they depend on.
 execute_process(COMMAND "${APT_CACHE}" depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances
-  ${packages} OUTPUT_VARIABLE closure RESULT_VARIABLE result)
+  apt ${packages} OUTPUT_VARIABLE closure RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "apt-cache depends failed")
 endif()
@@ -89,8 +90,8 @@ foreach(command IN LISTS commands)
     list(APPEND problems "The README runs ${command} (${real}), which belongs to no package")
     continue()
   endif()
-  execute_process(COMMAND "${DPKG_QUERY}" -W -f=\${Priority}/\${Essential} "${owner}" OUTPUT_VARIABLE status)
-  if(NOT owner IN_LIST closure AND NOT status MATCHES "^required/|/yes$")
+  execute_process(COMMAND "${DPKG_QUERY}" -W -f=\${Essential} "${owner}" OUTPUT_VARIABLE essential)
+  if(NOT owner IN_LIST closure AND NOT essential STREQUAL "yes")
     list(APPEND problems "The README runs ${command}, from ${owner}, which ./dev does not install")
   endif()
 endforeach()

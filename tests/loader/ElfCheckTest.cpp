@@ -2,7 +2,6 @@
 // refuses each before the system's loader sees it, and says what is wrong.
 #include "LoaderFixture.h"
 #include "loader/ElfDamage.h"
-
 #include "support/Watchdog.h"
 
 #include <Tarvex/Core/Elf/ElfCheck.h>
@@ -11,14 +10,19 @@
 #include <gmock/gmock.h>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace Tarvex::Testing {
@@ -82,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "program headers of 48 bytes; a 64-bit ELF file has 56"},
         DamageCase{"CutOneByteInsideTheLastSegment", CutInsideTheLastSegment, "truncated: segment [0-9]+ ends at byte [0-9,]+ of a [0-9,]+-byte file"},
         DamageCase{"CutAfterTheLastSegment", CutAfterTheSegments, "truncated: the section header table ends at byte [0-9,]+ of a [0-9,]+-byte file"},
+        DamageCase{"CutInsideTheSectionHeaderTable", CutInsideTheSectionHeaders(2),
+                   "truncated: the section header table ends at byte [0-9,]+ of a [0-9,]+-byte file"},
         // glibc's dlopen dies with SIGSEGV on these two.
         DamageCase{"DynamicSectionOutsideTheSegments", MoveSegment(PT_DYNAMIC, FarAway, 0x1f0),
                    "the dynamic section \\(PT_DYNAMIC\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
@@ -131,6 +137,73 @@ TEST(ElfCheckTest, ALastSegmentEndingOneBytePastTheFileIsRefusedAndOneEndingWith
     const std::string index = std::to_string((offset - Header(bytes).e_phoff) / sizeof(Elf64_Phdr));
     const std::uint64_t end = load.p_offset + load.p_filesz;
     EXPECT_EQ(defect(end), "truncated: segment " + index + " ends at byte " + Grouped(end + 1) + " of a " + Grouped(end) + "-byte file");
+}
+
+// The dynamic section placed at the end of the last loadable segment's file
+// part: wholly inside it is accepted, one byte past it or with a memory size
+// that reaches into the zero-filled tail is refused.
+TEST(ElfCheckTest, ADynamicSectionMustEndInsideTheFileBackedPart)
+{
+    const Bytes original = ReadFile(FixtureFile("LoaderGood"));
+    const Elf64_Phdr load = Segment(original, PT_LOAD);
+    ASSERT_GT(load.p_memsz, load.p_filesz) << "the fixture module's last loadable segment has no zero-filled tail";
+    const std::uint64_t fileEnd = load.p_vaddr + load.p_filesz;
+    constexpr std::uint64_t kSize = 0x40;
+    struct Placement {
+        const char* label;
+        std::uint64_t address;
+        std::uint64_t fileSize;
+        std::uint64_t memorySize;
+        bool accepted;
+    };
+    for (const Placement& placement : {
+             Placement{"ending with the file part", fileEnd - kSize, kSize, kSize, true},
+             Placement{"ending one byte past it", fileEnd - kSize + 1, kSize, kSize, false},
+             Placement{"its memory reaching into the zero-filled tail", fileEnd - kSize, kSize, kSize + 1, false},
+         }) {
+        SCOPED_TRACE(placement.label);
+        Bytes bytes = original;
+        const std::size_t offset = SegmentOffset(bytes, PT_DYNAMIC);
+        Patch<Elf64_Addr>(bytes, offset + offsetof(Elf64_Phdr, p_vaddr), placement.address);
+        Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_filesz), placement.fileSize);
+        Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_memsz), placement.memorySize);
+        // What lies there becomes a dynamic section of DT_NULL entries only,
+        // so that only its placement decides.
+        const std::uint64_t fileOffset = load.p_offset + (placement.address - load.p_vaddr);
+        Patch<Elf64_Off>(bytes, offset + offsetof(Elf64_Phdr, p_offset), fileOffset);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(fileOffset + placement.fileSize, bytes.size())), char{0});
+        const std::optional<std::string> defect = Core::Details::FindElfDefect(bytes.size(), [&bytes](std::uint64_t from, std::span<std::byte> out) {
+            std::memcpy(out.data(), bytes.data() + from, out.size());
+            return true;
+        });
+        if (placement.accepted) {
+            EXPECT_EQ(defect, std::nullopt);
+        } else {
+            std::ostringstream address;
+            address << std::hex << placement.address;
+            EXPECT_EQ(defect, "the dynamic section (PT_DYNAMIC) at 0x" + address.str() + " lies outside the file-backed part of every loadable segment");
+        }
+    }
+}
+
+// A FIFO handed to the file check, as one put in place of a module file
+// would be: it is refused from what fstat says, without waiting for a writer.
+TEST(ElfFileCheckTest, AFifoIsRefusedAtOnce)
+{
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("tarvex-elf-fifo-" + std::to_string(::getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int descriptor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << std::strerror(errno);
+    std::optional<std::string> defect;
+    {
+        const Watchdog watchdog(std::chrono::seconds(20), "the file check of a FIFO");
+        defect = Core::Details::FindElfDescriptorDefect(descriptor);
+    }
+    ::close(descriptor);
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(defect, "it is not a regular file but a FIFO");
 }
 
 TEST_F(LoaderTest, ACompleteCopyOfAModuleUnderAnotherNameLoads)

@@ -171,6 +171,18 @@ inline void CutAfterTheSegments(Bytes& bytes)
     bytes.resize(load.p_offset + load.p_filesz);
 }
 
+// Cuts the file after the first entries of its section header table.
+inline auto CutInsideTheSectionHeaders(std::size_t entries)
+{
+    return [entries](Bytes& bytes) {
+        const Elf64_Ehdr header = Header(bytes);
+        if (header.e_shnum <= entries) {
+            throw std::logic_error("the fixture module has too few section headers");
+        }
+        bytes.resize(header.e_shoff + entries * sizeof(Elf64_Shdr));
+    };
+}
+
 // Cuts the file one byte inside its last loadable segment.
 inline void CutInsideTheLastSegment(Bytes& bytes)
 {

@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapedCase{std::string("a\0b", 3), R"("a\x00b")"}, EscapedCase{"del\x7f", R"("del\x7f")"},
                     // A C1 control in UTF-8, bytes that are not UTF-8, an overlong form, a cut sequence.
                     EscapedCase{"csi\xc2\x9b", R"("csi\xc2\x9b")"}, EscapedCase{"\xff\xfe\x80", R"("\xff\xfe\x80")"},
+                    // The last C1 control is escaped; the no-break space after it is printable.
+                    EscapedCase{"apc\xc2\x9f", R"("apc\xc2\x9f")"}, EscapedCase{"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
                     EscapedCase{"\xc0\xaf", R"("\xc0\xaf")"}, EscapedCase{"cut\xe2\x82", R"("cut\xe2\x82")"},
                     // Once quoted, quotes and backslashes are escaped; a leading quote is quoted.
                     EscapedCase{"q\"\\\n", R"("q\"\\\n")"}, EscapedCase{R"("quoted")", R"("\"quoted\"")"},

@@ -6,6 +6,8 @@
 
 #include "support/Watchdog.h"
 
+#include <Tarvex/Core/DyLib.h>
+
 #include <gmock/gmock.h>
 
 #include <sys/socket.h>
@@ -118,6 +120,37 @@ TEST_F(LoaderTest, ALinkToAModuleLoads)
     EXPECT_EQ(loader.GetPluginState("LoaderLinked"), PluginState::Loaded);
     fs::remove_all(folder);
 }
+
+#if defined(TARVEX_ELF)
+// A module opened and detached stays loaded, and opening it again by the same
+// path hands it out without touching the file: not even a FIFO put in the
+// file's place since is opened, checked or waited on.
+TEST(DyLibTest, AKeptModuleOpensAgainByItsPathWhateverTheFileIsNow)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tarvex-kept-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / Core::GetPlatformModuleName(ioPath("LoaderKept")).native();
+    fs::copy_file(FixtureFile("LoaderGood").native(), file);
+    {
+        Core::DyLib first;
+        ASSERT_TRUE(first.Open(ioPath(file))) << first.GetErrorDescription();
+        first.Detach();
+    }
+    fs::remove(file);
+    MakeFifo(file);
+
+    Core::DyLib again;
+    bool opened = false;
+    {
+        const Watchdog watchdog(std::chrono::seconds(20), "opening a kept module again");
+        opened = again.Open(ioPath(file));
+    }
+    fs::remove_all(folder);
+    EXPECT_TRUE(opened) << again.GetErrorDescription();
+    EXPECT_NE(again.GetProc("FilterRegistrator"), nullptr) << again.GetErrorDescription();
+}
+#endif
 
 } // namespace
 } // namespace Tarvex::Testing
