@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -73,14 +74,21 @@ TEST_P(ErrorDescriptionTest, DescribesTheFailedLoadWithoutOpeningTheFileNowThere
     EXPECT_EQ(loader.GetErrorDescription("LoaderDescribed"), description);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ErrorDescriptionTest,
-                         testing::Values(FailedFile{"Missing", [](const fs::path&) {}, "is missing"},
-                                         FailedFile{"NotALibrary", [](const fs::path& file) { std::ofstream(file) << "plain text\n"; },
-                                                    "is not a loadable library: "},
-                                         FailedFile{"NoEntryPoint",
-                                                    [](const fs::path& file) { fs::copy_file(FixtureFile("LoaderNoEntry").native(), file); },
-                                                    "lacks the entry point \"FilterRegistrator\""}),
-                         [](const auto& info) { return info.param.label; });
+std::vector<FailedFile> FailedFiles()
+{
+    std::vector<FailedFile> files = {
+        FailedFile{"Missing", [](const fs::path&) {}, "is missing"},
+        FailedFile{"NotALibrary", [](const fs::path& file) { std::ofstream(file) << "plain text\n"; }, "is not a loadable library: "},
+    };
+#if !defined(_WIN32)
+    // Windows replaces no file of a loaded module.
+    files.push_back(FailedFile{"NoEntryPoint", [](const fs::path& file) { fs::copy_file(FixtureFile("LoaderNoEntry").native(), file); },
+                               "lacks the entry point \"FilterRegistrator\""});
+#endif
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ErrorDescriptionTest, testing::ValuesIn(FailedFiles()), [](const auto& info) { return info.param.label; });
 
 } // namespace
 } // namespace Tarvex::Testing

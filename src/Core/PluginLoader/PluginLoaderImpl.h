@@ -54,15 +54,17 @@ inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint, st
     };
     // Appended rather than concatenated: GCC 12 reports a false -Wrestrict on
     // `"literal" + std::string` at -O3.
-    const std::string shown = std::string(1, '"').append(file.string()).append(1, '"');
+    const auto quoted = [&file] { return std::string(1, '"').append(file.string()).append(1, '"'); };
     if (!library.Open(file)) {
         std::error_code error;
+        const std::string shown = quoted();
         fail(std::filesystem::exists(file.native(), error) ? "the file " + shown + " is not a loadable library: " + library.GetErrorDescription()
                                                             : "the file " + shown + " is missing");
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
+        const std::string shown = quoted();
         fail("the library " + shown + " lacks the entry point \"" + entryPoint + "\"");
         library.Detach();
         return nullptr;

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     FLAGS_logtostderr = true;
     const std::vector<std::string> modules(argv + 1, argv + argc);
     // Never destroyed: a load still running after the wait may still register.
-    Recorder& recorder = *new Recorder;
+    static Recorder& recorder = *new Recorder;
     try {
         Core::PluginLoader& loader = Core::PluginLoader::Instance("own-registrator");
         loader.LoadPlugins<IFilterFactoryRegistrator>(modules, "FilterRegistrator", &recorder);

@@ -261,8 +261,9 @@ std::string Outside(const Table& table)
 // and run paths past the end of the string table.
 std::optional<std::string> DynamicDefect(const std::vector<Elf64_Phdr>& segments, const ReadBytes& read)
 {
-    const auto dynamic = std::find_if(segments.begin(), segments.end(), [](const Elf64_Phdr& segment) { return segment.p_type == PT_DYNAMIC; });
-    if (dynamic == segments.end()) {
+    // The last one, as the system's loader takes it.
+    const auto dynamic = std::find_if(segments.rbegin(), segments.rend(), [](const Elf64_Phdr& segment) { return segment.p_type == PT_DYNAMIC; });
+    if (dynamic == segments.rend()) {
         return std::nullopt;
     }
     std::optional<std::string> defect;

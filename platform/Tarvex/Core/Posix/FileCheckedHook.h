@@ -1,7 +1,8 @@
 #pragma once
 
-// A hook for tests, run by DyLib::Open between the check of a module file and
-// its load: a test puts another file in the checked one's place there.
+// A hook for tests, run by DyLib::Open on ELF systems between the check of a
+// module file and its load: a test puts another file in the checked one's
+// place there.
 #include <Tarvex/PlatformExport.h>
 
 #include <string>
