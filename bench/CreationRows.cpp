@@ -1,10 +1,13 @@
 // Figures of successful creations: typed and class-id creation against a
-// direct call of the creator, scaling with threads, heap allocations per
-// creation, and GStreamer's element creation as a peer.
+// direct call of the creator and against what the creation must do at least
+// (its floor), scaling with threads, heap allocations per creation, and
+// GStreamer's element creation as a peer.
 #include "Rows.h"
 #include "Setup.h"
 
+#include <Tarvex/Proc/IAlgorithmFactory.h>
 #include <Tarvex/Proc/IFilterFactory.h>
+#include <Tarvex/RefCount.h>
 
 #include <dlfcn.h>
 
@@ -26,15 +29,23 @@ constexpr int kRepeats = 11;
 constexpr int kCalls = 100000;
 
 // A creator of the creation plugin, for calling it directly.
-FilterResizeCreator PluginCreator(const char* function)
+template <class Creator = FilterResizeCreator>
+Creator PluginCreator(const char* function)
 {
     void* module = dlopen((std::string(BENCH_CREATION_DIR) + "/libFiltersBase.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    const auto get = module ? reinterpret_cast<FilterResizeCreator (*)()>(dlsym(module, function)) : nullptr;
+    const auto get = module ? reinterpret_cast<Creator (*)()>(dlsym(module, function)) : nullptr;
     if (get == nullptr) {
         throw std::runtime_error("the creation plugin is not loaded");
     }
     return get();
 }
+
+// An algorithm factory that a floor's creator call passes, as the factory
+// passes its own: counted, never asked for anything.
+class NoAlgorithms final : public RefCounted<IAlgorithmFactory> {
+public:
+    boost::intrusive_ptr<IAudioFormatter> CreateAudioFormatter() override { return {}; }
+};
 
 // Wall time for threads threads, each making calls calls of op at once.
 double WallNs(unsigned threads, int calls, const std::function<void()>& op)
@@ -143,6 +154,33 @@ void AddCreationRows(std::vector<Row>& rows, std::vector<Row>& later)
     rows.push_back({"CreateFilterAudioEx(settings) vs typed creation",
                     RatioRepeats(kRepeats, kCalls, [&] { benchmark::DoNotOptimize(factory->CreateFilterAudioEx(settings, firstName)); }, typed), "x",
                     "<= 1.5x", AtMost(1.5)});
+
+    // The floors: what each class-id creation must do besides its lookup. The
+    // creator is called as registered, through a FilterAudioExCreator.
+    const FilterAudioExCreator volumeCreator =
+        PluginCreator<StreamAudioPtr (*)(const SettingsFilter&, const StreamAudioPtr&, const EffectFactoryPtr&, const FilterFactoryPtr&,
+                                         const AlgorithmFactoryPtr&)>("BenchDirectAudioVolumeCreator");
+    const AlgorithmFactoryPtr algorithms(new NoAlgorithms);
+    const EffectFactoryPtr noEffects;
+    // The creator with counted references to the factory and its algorithm
+    // factory, then the cross cast of its stream to the filter, which takes
+    // over the stream's reference.
+    const auto volumeFloor = [&] {
+        StreamAudioPtr stream = volumeCreator(settings, nullptr, noEffects, FilterFactoryPtr(factory.get()), AlgorithmFactoryPtr(algorithms.get()));
+        IFilterAudioVolume* const volume = dynamic_cast<IFilterAudioVolume*>(stream.get());
+        if (volume) {
+            stream.detach();
+        }
+        benchmark::DoNotOptimize(boost::intrusive_ptr<IFilterAudioVolume>(volume, false));
+    };
+    rows.push_back({"CreateFilterAudioVolume vs its floor: creator + cross cast + two references",
+                    RatioRepeats(kRepeats, kCalls, [&] { benchmark::DoNotOptimize(factory->CreateFilterAudioVolume(nullptr, firstName)); }, volumeFloor),
+                    "x", "<= 1.15x", AtMost(1.15)});
+    // The short form passes empty pointers: its floor is the creator alone.
+    const auto exFloor = [&] { benchmark::DoNotOptimize(volumeCreator(settings, nullptr, nullptr, nullptr, nullptr)); };
+    rows.push_back({"CreateFilterAudioEx(settings) vs its floor: creator alone",
+                    RatioRepeats(kRepeats, kCalls, [&] { benchmark::DoNotOptimize(factory->CreateFilterAudioEx(settings, firstName)); }, exFloor), "x",
+                    "<= 1.15x", AtMost(1.15)});
 
     // One value per kind rather than per repeat: the spread shows the worst kind.
     std::vector<double> perKind;

@@ -34,19 +34,25 @@ install(TARGETS tarvex-inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # The headers that hosts and plugin modules include, and only those: the
 # platform layer as <Tarvex/...> with its generated export headers, and the
 # module's headers under the same paths as in src/,
-# "Proc/Filters/FilterFactory/FilterFactory.h" and what it includes. The API
-# reference (cmake/Docs.cmake) is made from these lists.
+# "Proc/Filters/FilterFactory/FilterFactory.h" and what it includes, and
+# "Core/PluginLoader/PluginLoaderImpl.h" with what it includes: the loading
+# templates, for a host that loads lists of its own into registrators of its
+# own. The API reference (cmake/Docs.cmake) is made from the lists but the
+# last: the templates' contract is PluginLoader.h's.
 set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugin.h RefCount.h Visibility.h
-  Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
+  Core/CurrentLoad.h Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
   Proc/Config.h Proc/FilterKinds.def Proc/Filters.h Proc/IAlgorithmFactory.h Proc/IFilterFactory.h Proc/Media.h Proc/Settings.h)
 set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
 set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
   FilterFactory/AlgorithmFactory.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
-  FilterFactory/FilterFactory.h FilterFactory/Lookup.h FilterFactory/OrderedList.h)
+  FilterFactory/FilterFactory.h FilterFactory/LoadOrder.h FilterFactory/Lookup.h FilterFactory/OrderedList.h FilterFactory/Registration.h)
+set(TARVEX_LOADING_TEMPLATE_HEADERS Escaped.h InfoLogged.h LoadPosition.h LoadTask.h ModuleFolders.h OtherFactorysModule.h PluginLoaderBatch.h
+  PluginLoaderImpl.h ScopedLogLine.h ScopedTimer.h)
+list(TRANSFORM TARVEX_LOADING_TEMPLATE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Core/PluginLoader/")
 list(TRANSFORM TARVEX_PUBLIC_PLATFORM_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/platform/Tarvex/")
 list(TRANSFORM TARVEX_PUBLIC_EXPORT_HEADERS PREPEND "${CMAKE_BINARY_DIR}/include/Tarvex/")
 list(TRANSFORM TARVEX_PUBLIC_MODULE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Proc/Filters/")
-foreach(_header IN LISTS TARVEX_PUBLIC_PLATFORM_HEADERS TARVEX_PUBLIC_EXPORT_HEADERS TARVEX_PUBLIC_MODULE_HEADERS)
+foreach(_header IN LISTS TARVEX_PUBLIC_PLATFORM_HEADERS TARVEX_PUBLIC_EXPORT_HEADERS TARVEX_PUBLIC_MODULE_HEADERS TARVEX_LOADING_TEMPLATE_HEADERS)
   if(_header MATCHES "^${CMAKE_SOURCE_DIR}/platform/(.*)/[^/]+$")
     set(_destination "${CMAKE_INSTALL_INCLUDEDIR}/${CMAKE_MATCH_1}")
   elseif(_header MATCHES "^${CMAKE_SOURCE_DIR}/src/(.*)/[^/]+$")

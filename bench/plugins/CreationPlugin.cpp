@@ -66,6 +66,13 @@ TARVEX_PLUGIN_EXPORT FilterResizeCreator BenchDirectResizeCreator()
     return &CreateResize;
 }
 
+// The audio-volume creator as the function it registers, which the bench
+// wraps in a FilterAudioExCreator as a registration does.
+TARVEX_PLUGIN_EXPORT decltype(&CreateAudioVolume) BenchDirectAudioVolumeCreator()
+{
+    return &CreateAudioVolume;
+}
+
 TARVEX_PLUGIN_EXPORT FilterResizeCreator BenchThreadLocalWorkCreator()
 {
     return &CreateAfterThreadLocalWork;

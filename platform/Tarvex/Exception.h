@@ -31,9 +31,14 @@ public:
 };
 
 // The calling thread's stack, one frame per line
-// ("#N function at file:line (module+0xoffset)"), with function names; a frame
-// whose module file cannot be trusted reads "?? (module+0xoffset)". Any
-// thread; it keeps no state between calls. Throws std::bad_alloc only.
+// ("#N function at file:line (module+0xoffset)"), with function names. Each
+// part is left out or replaced on its own when it cannot be read: a frame
+// without a known function reads "??", with " at file:line" after it when
+// its line could be read nonetheless; a frame whose module file cannot be
+// trusted reads "?? (module+0xoffset)". Any thread. It keeps the text of
+// each frame it described, and its module file open, while the module stays
+// loaded: at most one text of about a kilobyte per return address met, freed
+// when the module unloads. Throws std::bad_alloc only.
 TARVEX_PLATFORM_EXPORT std::string GetCallStack();
 
 } // namespace Tarvex

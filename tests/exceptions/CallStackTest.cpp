@@ -11,13 +11,20 @@
 #include <boost/config.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <shared_mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace Tarvex::Testing {
@@ -128,12 +135,18 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
     EXPECT_THAT(first.stack, HasSubstr("CaptureInFirstBuild"));
     ASSERT_FALSE(IsOpen(TARVEX_TEST_FIRST_SWAPPED_MODULE)) << "the first module must be unloaded";
 
-    const ModuleCapture other = CaptureInModule(TARVEX_TEST_OTHER_SWAPPED_MODULE, /*close=*/true);
+    // Two captures in the other module: the first describes its frames, the
+    // second finds them kept.
+    const ModuleCapture other = CaptureInModule(TARVEX_TEST_OTHER_SWAPPED_MODULE);
+    const ModuleCapture again = CaptureInModule(TARVEX_TEST_OTHER_SWAPPED_MODULE, /*close=*/true);
+    CloseModule(TARVEX_TEST_OTHER_SWAPPED_MODULE);
     if (other.base != first.base) {
         GTEST_SKIP() << "the other module was not loaded where the first one was";
     }
-    EXPECT_THAT(other.stack, HasSubstr("CaptureInOtherBuild"));
-    EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
+    for (const ModuleCapture* capture : {&other, &again}) {
+        EXPECT_THAT(capture->stack, HasSubstr("CaptureInOtherBuild"));
+        EXPECT_THAT(capture->stack, Not(HasSubstr("CaptureInFirstBuild")));
+    }
 }
 
 #if !defined(_WIN32)
@@ -164,6 +177,131 @@ TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
         EXPECT_THAT(stack, HasSubstr("CaptureInInternalFunction"));
     } while (!done);
     opener.join();
+}
+
+// Children forked while other threads describe new frames without pause: the
+// first capture in each child names its frames and returns.
+TEST(CallStackTest, CapturesInAChildForkedWhileOtherThreadsCapture)
+{
+    const TempFolder folder("tarvex-callstack-test");
+    std::atomic<bool> done{false};
+    // The system loader's own lock is not reset in a child: the test forks
+    // only while none of its threads opens or closes a module.
+    std::shared_mutex loading;
+    std::vector<std::thread> capturers;
+    for (int thread = 0; thread < 4; ++thread) {
+        const std::string copy = (folder.Path() / ("libCapturedIn" + std::to_string(thread) + ".so")).string();
+        std::filesystem::copy_file(TARVEX_TEST_LATE_MODULE, copy);
+        // Each capture meets a module just opened, whose frames are new.
+        capturers.emplace_back([&done, &loading, copy] {
+            using Capture = void (*)(std::string&);
+            while (!done) {
+                void* module = nullptr;
+                {
+                    const std::shared_lock lock(loading);
+                    module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+                }
+                ASSERT_NE(module, nullptr) << dlerror();
+                std::string stack;
+                reinterpret_cast<Capture>(dlsym(module, "CaptureInLateModule"))(stack);
+                const std::shared_lock lock(loading);
+                dlclose(module);
+            }
+        });
+    }
+    for (int child = 0; child < 20; ++child) {
+        std::unique_lock lock(loading);
+        const pid_t pid = fork();
+        lock.unlock();
+        if (pid == 0) {
+            std::string stack;
+            CaptureInInternalFunction(stack);
+            _exit(stack.find("CaptureInInternalFunction") != std::string::npos ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        // A child that hangs is ended after a bound far above any capture's time.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the capture in child " << child << " did not return";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << child << " ended with status " << status;
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    done = true;
+    for (std::thread& capturer : capturers) {
+        capturer.join();
+    }
+}
+
+// Whether the line of a frame, "#N text", names no function.
+bool Unnamed(const std::string& line)
+{
+    return line.find(' ') != std::string::npos && line.compare(line.find(' ') + 1, 2, "??") == 0;
+}
+
+// Captures through a module that stays loaded while another thread opens and
+// closes an unrelated one without pause: every frame of the staying module
+// and of the test program keeps its name in every capture.
+TEST(CallStackTest, NamesEveryFrameOfModulesThatStayWhileAnotherUnloads)
+{
+    const TempFolder folder("tarvex-callstack-test");
+    const std::string staying = (folder.Path() / "libStaying.so").string();
+    const std::string unrelated = (folder.Path() / "libUnrelated.so").string();
+    std::filesystem::copy_file(TARVEX_TEST_LATE_MODULE, staying);
+    std::filesystem::copy_file(TARVEX_TEST_STRIPPED_MODULE, unrelated);
+    void* module = dlopen(staying.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto captureUnder = reinterpret_cast<void (*)(int, std::string&)>(dlsym(module, "CaptureInLateModuleUnder"));
+    ASSERT_NE(captureUnder, nullptr);
+
+    std::atomic<int> unloads{0};
+    std::atomic<bool> done{false};
+    std::thread unloader([&] {
+        while (!done) {
+            if (void* other = dlopen(unrelated.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                dlclose(other);
+            }
+            ++unloads;
+        }
+    });
+    // Each capture waits for an unload after its one before, so that every
+    // capture meets a changed set of modules.
+    std::vector<std::thread> capturers;
+    for (int thread = 0; thread < 4; ++thread) {
+        capturers.emplace_back([&] {
+            for (int capture = 0; capture < 50; ++capture) {
+                for (const int seen = unloads; unloads == seen;) {
+                    std::this_thread::yield();
+                }
+                std::string stack;
+                captureUnder(3, stack);
+                std::istringstream lines(stack);
+                int named = 0;
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.find("(libStaying.so+") != std::string::npos) {
+                        EXPECT_FALSE(Unnamed(line)) << "capture " << capture << ":\n" << stack;
+                        ++named;
+                    }
+                }
+                EXPECT_GE(named, 3) << stack;
+            }
+        });
+    }
+    for (std::thread& capturer : capturers) {
+        capturer.join();
+    }
+    done = true;
+    unloader.join();
+    dlclose(module);
 }
 #endif
 

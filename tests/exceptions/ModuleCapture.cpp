@@ -54,6 +54,13 @@ ModuleCapture CaptureInModule(const char* file, bool close)
     }
     return result;
 }
+
+void CloseModule(const char* file)
+{
+    if (const HMODULE module = GetModuleHandleW(std::filesystem::path(file).make_preferred().c_str())) {
+        FreeLibrary(module);
+    }
+}
 #else
 bool IsOpen(const char* file)
 {
@@ -79,6 +86,14 @@ ModuleCapture CaptureInModule(const char* file, bool close)
         dlclose(module);
     }
     return result;
+}
+
+void CloseModule(const char* file)
+{
+    if (void* module = dlopen(file, RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(module); // the reference just taken
+        dlclose(module);
+    }
 }
 #endif
 

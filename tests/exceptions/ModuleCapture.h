@@ -21,6 +21,9 @@ bool IsOpen(const char* file);
 // is set, closes it again. Adds a test failure when the module cannot be used.
 ModuleCapture CaptureInModule(const char* file, bool close = false);
 
+// Closes the module once, as a CaptureInModule without close left it open.
+void CloseModule(const char* file);
+
 #if !defined(_WIN32)
 // A folder of this process's own in the temporary folder, removed with the object.
 class TempFolder {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,12 @@ std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
     return end;
 }
 
+// The innermost frame while the file shrinks and grows: the function's name
+// (an optimiser's copy names its clone) or "??", then its file and line or
+// nothing, then the module and offset.
+const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
+                                 R"(( at \S*tests/exceptions/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
+
 // The file is cut to its loaded part and restored in place, over and over,
 // while frames are named from it; a module closed before each capture
 // empties the texts kept from the one before.
@@ -131,7 +138,9 @@ TEST(ModuleFileTest, NamesFramesSafelyWhileTheModuleFileShrinksAndGrows)
     while (std::chrono::steady_clock::now() < end) {
         CaptureInModule(closed.c_str(), /*close=*/true);
         const std::string stack = module.Capture();
-        EXPECT_THAT(stack, testing::AnyOf(HasSubstr("#0 (anonymous namespace)::CaptureInLateModuleHiddenFunction"), HasSubstr("#0 ?? (libShrinking.so+0x")));
+        // The name and the line are read at different moments: each is either
+        // right or missing, whichever the file's length allowed at the time.
+        EXPECT_TRUE(std::regex_match(stack.substr(0, stack.find('\n')), kInnermostFrame)) << stack;
     }
     done = true;
     cutter.join();

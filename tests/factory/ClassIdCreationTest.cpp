@@ -4,6 +4,8 @@
 #include "FactoryTestSupport.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -143,6 +145,41 @@ TEST_F(ClassIdTest, TheVideoCreatorReceivesTheCallersPointerObjectAsItIsNow)
 TEST_F(ClassIdTest, AnEmptyFunctionObjectRaisesBadFunctionCall)
 {
     EXPECT_THROW(factory->CreateFilterAudioEx(host.audio, ProbeSettings(AUDIO_CLASS_ID), "empty-function"), std::bad_function_call);
+}
+
+TEST_F(ClassIdTest, ACreationCallsTheRegisteredCreatorItselfNotACopy)
+{
+    std::vector<std::pair<std::string, std::function<Created()>>> creations;
+    for (const LongForm& form : LongForms()) {
+        creations.emplace_back(form.operation, [&, form] { return form.create(*factory, host, ProbeSettings(form.classId), "probe"); });
+    }
+    creations.emplace_back("CreateFilterAudioEx(settings)", [&] { return factory->CreateFilterAudioEx(ProbeSettings(AUDIO_CLASS_ID), "probe"); });
+    creations.emplace_back("CreateFilterAudioVolume", [&] { return factory->CreateFilterAudioVolume(host.audio, "volume"); });
+    for (const auto& [operation, create] : creations) {
+        const int before = RecordOf(create()).creatorCopies;
+        EXPECT_EQ(RecordOf(create()).creatorCopies, before) << operation;
+    }
+}
+
+// Each factory finds class ids in registries of its own, also once another
+// factory has found them: here one loaded from another plugin folder, whose
+// modules register other names and no audio-volume creator.
+TEST_F(ClassIdTest, EachFactoryFindsTheClassIdsOfItsOwnModules)
+{
+    EXPECT_EQ(RecordOf(factory->CreateFilterAudioEx(ProbeSettings(AUDIO_CLASS_ID), "probe")).implName, "probe");
+    EXPECT_TRUE(factory->CreateFilterAudioVolume(host.audio, "volume"));
+
+    UsePlugins("ordered", PluginLoader::LoadMode::Synchronous);
+    const FilterFactoryPtr other = host.Create();
+    EXPECT_TRUE(other->CreateFilterAudioEx(ProbeSettings(AUDIO_CLASS_ID), "shared"));
+    EXPECT_EQ(RaisedBy<AlgorithmException>([&] { other->CreateFilterAudioEx(ProbeSettings(AUDIO_CLASS_ID), "probe"); }).description,
+              "probe for " + AUDIO_CLASS_ID + " was not registered");
+    EXPECT_EQ(RaisedBy<AlgorithmException>([&] { other->CreateFilterAudioVolume(host.audio, "volume"); }).description,
+              "No filters registred with classId '" + SettingsFilterAudioVolume::CLASS_ID + "'");
+
+    EXPECT_EQ(RaisedBy<AlgorithmException>([&] { factory->CreateFilterAudioEx(ProbeSettings(AUDIO_CLASS_ID), "shared"); }).description,
+              "shared for " + AUDIO_CLASS_ID + " was not registered");
+    EXPECT_TRUE(factory->CreateFilterAudioVolume(host.audio, "volume"));
 }
 
 TEST_F(ClassIdTest, AudioVolumeIsBuiltThroughItsSettingsClassId)

@@ -17,6 +17,7 @@ namespace {
 
 const std::string kEvilName = "evil\x1b]0;TITLE-CHANGED\x07\x1b[2J\nFAKE  FilterRegistrator  Loaded";
 const std::string kEvilClassId = "class\x1b[31m.id\r\nFAKE  AlgorithmRegistrator  Loaded";
+const std::string kDisguisedName = "txt\u202e\u2066exe.\u2069\u200b\ufeff\u2028FAKE  FilterRegistrator  Loaded";
 const std::string kThrown = "boom\x1b[2J\x1b]0;OWNED\x07\nFAKE-ROW  FilterRegistrator  Loaded\xff";
 
 // Windows refuses control characters in file names.
@@ -71,6 +72,10 @@ TEST_P(InspectEscapingTest, TheTextReportHoldsNoControlByteAndNoLineTheModuleFor
     for (const std::string& text : {result.out, result.err}) {
         const auto control = std::ranges::find_if(text, [](unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7f || c == 0xff; });
         EXPECT_EQ(control, text.end()) << "byte " << int(static_cast<unsigned char>(*control)) << " in\n" << text;
+        for (const char* disguising : {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069", "\u200b", "\u200c",
+                                       "\u200d", "\u200e", "\u200f", "\u2060", "\ufeff", "\u2028", "\u2029"}) {
+            EXPECT_EQ(text.find(disguising), std::string::npos) << text;
+        }
     }
     // A name is one cell of one line. An exception text is a detail, its lines
     // indented beneath its row: it can never pass for a row.
@@ -91,6 +96,9 @@ TEST_P(InspectEscapingTest, TheTextReportHoldsNoControlByteAndNoLineTheModuleFor
     EXPECT_NE(std::ranges::find(lines, "  Resize" + pad.substr(6) + evil + " *, caf\xc3\xa9"), lines.end()) << out;
     EXPECT_NE(std::ranges::find(lines, "  JoinRaw" + pad.substr(7) + R"("\xff\xfe\x80" *)"), lines.end()) << out;
     EXPECT_NE(std::ranges::find(lines, "  JoinVideo" + pad.substr(9) + R"("a\x00b" *)"), lines.end()) << out;
+    EXPECT_NE(std::ranges::find(lines, "  JoinAudio" + pad.substr(9) + R"("txt\u{202E}\u{2066}exe.\u{2069}\u{200B}\u{FEFF}\u{2028}FAKE  FilterRegistrator  Loaded" *)"),
+              lines.end())
+        << out;
     EXPECT_NE(std::ranges::find(lines, "  " + classLabel + "  raw *"), lines.end()) << out;
     EXPECT_NE(out.find(R"(boom\x1b[2J\x1b]0;OWNED\x07)"), std::string::npos) << out;
 }
@@ -111,12 +119,14 @@ TEST(InspectEscapingJsonTest, EveryNameAndTheExceptionTextReadBackExactly)
     for (const json::value& registration : filters->at("registrations").as_array()) {
         names.push_back(TextOf(registration, "implName"));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{kEvilName, "caf\xc3\xa9", "\xff\xfe\x80", std::string("a\0b", 3), "raw"}));
+    EXPECT_EQ(names, (std::vector<std::string>{kEvilName, "caf\xc3\xa9", "\xff\xfe\x80", std::string("a\0b", 3), kDisguisedName, "raw"}));
     const json::value& joinRaw = filters->at("registrations").at(2);
     // A text that is not UTF-8 is given in its escaped form, and its bytes in hex.
     EXPECT_EQ(Text(joinRaw.at("implName")), R"("\xff\xfe\x80")");
     EXPECT_EQ(Text(joinRaw.at("implNameHex")), "FFFE80");
-    EXPECT_EQ(TextOf(filters->at("registrations").at(4), "classId"), kEvilClassId);
+    // UTF-8 is kept exactly, also where the text report escapes it.
+    EXPECT_FALSE(filters->at("registrations").at(4).as_object().contains("implNameHex"));
+    EXPECT_EQ(TextOf(filters->at("registrations").at(5), "classId"), kEvilClassId);
 
     const json::value* algorithms = FindModule(report, "InspectEscapes", "AlgorithmRegistrator");
     ASSERT_TRUE(algorithms) << report;

@@ -5,13 +5,16 @@
 #include "support/Watchdog.h"
 
 #include <Tarvex/Core/Elf/ElfCheck.h>
+#include <Tarvex/Core/Posix/FileCheckedHook.h>
 
 #include <gmock/gmock.h>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 namespace Tarvex::Testing {
 namespace {
@@ -62,10 +66,9 @@ TEST_P(DamagedModuleTest, IsRefusedWithWhatIsWrong)
     const std::string description = loader.GetErrorDescription("LoaderDamaged");
     EXPECT_THAT(description, HasSubstr("is not a loadable library: "));
     EXPECT_THAT(description, ContainsRegex(GetParam().expected));
-    // The load's own line gives the reason that the description gives.
+    // The reason that the description gives, logged before the load's line.
     const std::string reason = description.substr(description.find("is not a loadable library: ") + std::strlen("is not a loadable library: "));
-    EXPECT_THAT(log.Texts(), testing::Contains("ErrorDescription: " + reason));
-    EXPECT_THAT(log.Texts(), testing::Contains("LoaderDamaged loading failed (" + reason + ")"));
+    EXPECT_THAT(log.Texts(), testing::ElementsAre("Plugins list to load: LoaderDamaged", "ErrorDescription: " + reason, "LoaderDamaged loading failed "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Loads, and the first exception thrown through it crashes the unwinder.
         DamageCase{"UnwindTableOutsideTheSegments", MoveSegment(PT_GNU_EH_FRAME, FarAway, 0x6c),
                    "the unwind table \\(PT_GNU_EH_FRAME\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        // glibc's dlopen dies with SIGSEGV on the tables and names outside the file.
+        DamageCase{"StringTableOutsideTheSegments", SetDynamicEntry(DT_STRTAB, FarAway),
+                   "the string table \\(DT_STRTAB\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"GnuHashTableOutsideTheSegments", SetDynamicEntry(DT_GNU_HASH, FarAway),
+                   "the GNU hash table \\(DT_GNU_HASH\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"SymbolTableInAZeroFilledTail", SetDynamicEntry(DT_SYMTAB, ZeroFilledTail),
+                   "the symbol table \\(DT_SYMTAB\\) at 0x[0-9a-f]+ lies outside the file-backed part of every loadable segment"},
+        DamageCase{"VersionTableOutsideTheSegments", SetDynamicEntry(DT_VERSYM, FarAway),
+                   "the symbol versions \\(DT_VERSYM\\) at 0x70000000 lies outside the file-backed part of every loadable segment"},
+        DamageCase{"RelocationsReachingPastTheSegments", SetDynamicEntry(DT_RELASZ, [](const Bytes&) -> std::uint64_t { return 0x7000'0000; }),
+                   "the relocations \\(DT_RELA\\) at 0x[0-9a-f]+ lies outside the file-backed part of every loadable segment"},
+        DamageCase{"NeededNamePastTheStringTable",
+                   SetDynamicEntry(DT_NEEDED, [](const Bytes& bytes) { return DynamicValue(bytes, DT_STRSZ) + 16; }),
+                   "a needed library's name \\(DT_NEEDED\\) at [0-9,]+ lies past the end of the [0-9,]+-byte string table"},
+        DamageCase{"GnuHashTableWithoutBuckets", ClearGnuHashBuckets,
+                   "the GNU hash table \\(DT_GNU_HASH\\) has no buckets"},
         DamageCase{"ProgramHeadersPastTheEnd", Set<std::uint64_t>(offsetof(Elf64_Ehdr, e_phoff), 0xFFFF'FFFF'FFFF'FFF0),
                    "truncated: the program header table ends past byte 18,446,744,073,709,551,615 of a [0-9,]+-byte file"}),
     [](const auto& info) { return info.param.label; });
@@ -148,6 +167,12 @@ TEST(ElfCheckTest, ADynamicSectionMustEndInsideTheFileBackedPart)
         Patch<Elf64_Addr>(bytes, offset + offsetof(Elf64_Phdr, p_vaddr), placement.address);
         Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_filesz), placement.fileSize);
         Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_memsz), placement.memorySize);
+        // What lies there becomes a dynamic section of DT_NULL entries only,
+        // so that only its placement decides.
+        const std::uint64_t fileOffset = load.p_offset + (placement.address - load.p_vaddr);
+        Patch<Elf64_Off>(bytes, offset + offsetof(Elf64_Phdr, p_offset), fileOffset);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(fileOffset + placement.fileSize, bytes.size())), char{0});
         const std::optional<std::string> defect = Core::Details::FindElfDefect(bytes.size(), [&bytes](std::uint64_t from, std::span<std::byte> out) {
             std::memcpy(out.data(), bytes.data() + from, out.size());
             return true;
@@ -162,18 +187,21 @@ TEST(ElfCheckTest, ADynamicSectionMustEndInsideTheFileBackedPart)
     }
 }
 
-// A FIFO's open blocks until a writer comes: the file check must not wait
-// for one, whatever the loader looked at before calling it.
+// A FIFO handed to the file check, as one put in place of a module file
+// would be: it is refused from what fstat says, without waiting for a writer.
 TEST(ElfFileCheckTest, AFifoIsRefusedAtOnce)
 {
     const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("tarvex-elf-fifo-" + std::to_string(::getpid()));
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const int descriptor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << std::strerror(errno);
     std::optional<std::string> defect;
     {
         const Watchdog watchdog(std::chrono::seconds(20), "the file check of a FIFO");
-        defect = Core::Details::FindElfFileDefect(ioPath(fifo));
+        defect = Core::Details::FindElfDescriptorDefect(descriptor);
     }
+    ::close(descriptor);
     std::filesystem::remove(fifo);
     EXPECT_EQ(defect, "it is not a regular file but a FIFO");
 }
@@ -188,6 +216,75 @@ TEST_F(LoaderTest, ACompleteCopyOfAModuleUnderAnotherNameLoads)
     EXPECT_EQ(loader.GetPluginState("LoaderCopy"), PluginState::Loaded);
     std::filesystem::remove_all(folder);
 }
+
+// A file put in place of a module file after its check: a FIFO, whose open
+// blocks, or a cut copy, whose mapping the system's loader touches past the
+// file's end. The file loaded is the one checked, and a later load of the
+// same path finds that module loaded without opening what lies there now.
+struct SwapCase {
+    std::string label;
+    std::function<void(const std::filesystem::path&)> make;
+    friend void PrintTo(const SwapCase& swap, std::ostream* out) { *out << swap.label; }
+};
+
+class SwappedModuleTest : public LoaderTest, public testing::WithParamInterface<SwapCase> {
+protected:
+    SwappedModuleTest() : m_folder(std::filesystem::temp_directory_path() / ("tarvex-swap-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
+    {
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::copy_file(FixtureFile("LoaderGood").native(), m_folder / Core::GetPlatformModuleName(ioPath("LoaderChecked")).native());
+        s_replacement = m_folder / "replacement";
+        GetParam().make(s_replacement);
+        loader.SetPluginDir(ioPath(m_folder));
+        Core::Details::SetFileCheckedHook(&PutReplacementInPlace);
+    }
+
+    ~SwappedModuleTest() override
+    {
+        Core::Details::SetFileCheckedHook(nullptr);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // Renames the replacement onto the checked file, once.
+    static void PutReplacementInPlace(const std::string& path)
+    {
+        if (!s_replacement.empty()) {
+            std::filesystem::rename(s_replacement, path);
+            s_replacement.clear();
+        }
+    }
+
+    static inline std::filesystem::path s_replacement;
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_folder;
+};
+
+TEST_P(SwappedModuleTest, TheFileLoadedIsTheFileChecked)
+{
+    const Watchdog watchdog(std::chrono::seconds(20), "loading a module whose file was swapped after its check");
+    LoadPlugins({"LoaderChecked"});
+    EXPECT_TRUE(s_replacement.empty()) << "the file was not swapped";
+    EXPECT_EQ(loader.GetPluginState("LoaderChecked"), PluginState::Loaded);
+    EXPECT_THAT(registrator.Registrations(), testing::Contains("FilterResize LoaderGood"));
+    LoadPlugins({"LoaderChecked"});
+    EXPECT_EQ(loader.GetPluginState("LoaderChecked"), PluginState::Loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedModuleTest,
+                         testing::Values(SwapCase{"Fifo",
+                                                  [](const std::filesystem::path& file) {
+                                                      if (::mkfifo(file.c_str(), 0600) != 0) {
+                                                          throw std::runtime_error("mkfifo " + file.string());
+                                                      }
+                                                  }},
+                                         SwapCase{"CutCopy",
+                                                  [](const std::filesystem::path& file) {
+                                                      const Bytes bytes = ReadFile(FixtureFile("LoaderGood"));
+                                                      std::ofstream(file, std::ios::binary).write(bytes.data(), 3000);
+                                                  }}),
+                         [](const auto& info) { return info.param.label; });
 
 } // namespace
 } // namespace Tarvex::Testing

@@ -103,6 +103,66 @@ const auto ZeroFilledTail = [](const Bytes& bytes) -> std::uint64_t {
     return load.p_vaddr + load.p_filesz;
 };
 
+// The file offsets of the dynamic entries of tag, in the dynamic section as
+// the file holds it.
+inline std::vector<std::size_t> DynamicEntryOffsets(const Bytes& bytes, std::int64_t tag)
+{
+    const Elf64_Phdr dynamic = Segment(bytes, PT_DYNAMIC);
+    std::vector<std::size_t> offsets;
+    for (std::size_t offset = dynamic.p_offset; offset + sizeof(Elf64_Dyn) <= dynamic.p_offset + dynamic.p_filesz; offset += sizeof(Elf64_Dyn)) {
+        Elf64_Dyn entry;
+        std::memcpy(&entry, bytes.data() + offset, sizeof entry);
+        if (entry.d_tag == DT_NULL) {
+            break;
+        }
+        if (entry.d_tag == tag) {
+            offsets.push_back(offset);
+        }
+    }
+    if (offsets.empty()) {
+        throw std::logic_error("the fixture module has no dynamic entry of tag " + std::to_string(tag));
+    }
+    return offsets;
+}
+
+inline std::uint64_t DynamicValue(const Bytes& bytes, std::int64_t tag)
+{
+    Elf64_Dyn entry;
+    std::memcpy(&entry, bytes.data() + DynamicEntryOffsets(bytes, tag).front(), sizeof entry);
+    return entry.d_un.d_val;
+}
+
+// Sets every dynamic entry of tag to value(bytes).
+inline auto SetDynamicEntry(std::int64_t tag, std::function<std::uint64_t(const Bytes&)> value)
+{
+    return [tag, value](Bytes& bytes) {
+        const std::uint64_t set = value(bytes);
+        for (const std::size_t offset : DynamicEntryOffsets(bytes, tag)) {
+            Patch(bytes, offset + offsetof(Elf64_Dyn, d_un), set);
+        }
+    };
+}
+
+// The file offset of address, in the loadable segment that holds it.
+inline std::size_t FileOffsetOf(const Bytes& bytes, std::uint64_t address)
+{
+    const Elf64_Ehdr header = Header(bytes);
+    for (std::size_t index = 0; index < header.e_phnum; ++index) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + index * sizeof(Elf64_Phdr), sizeof segment);
+        if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz) {
+            return static_cast<std::size_t>(segment.p_offset + (address - segment.p_vaddr));
+        }
+    }
+    throw std::logic_error("no loadable segment of the fixture module holds " + std::to_string(address));
+}
+
+// A GNU hash table of no buckets, which the system's loader divides by.
+inline void ClearGnuHashBuckets(Bytes& bytes)
+{
+    Patch<std::uint32_t>(bytes, FileOffsetOf(bytes, DynamicValue(bytes, DT_GNU_HASH)), 0);
+}
+
 // Cuts the file right after its last loadable segment: every segment is
 // whole, the section header table is gone.
 inline void CutAfterTheSegments(Bytes& bytes)

@@ -196,12 +196,13 @@ TEST_P(UnusableModuleTest, FailsToLoadWithEmptyTextAndNoCallback)
     const PluginInfo info = Load(name);
     EXPECT_EQ(info.state, PluginState::LoadFailed);
     EXPECT_EQ(info.errorDescription, "");
+    EXPECT_THAT(info.failure, HasSubstr(FixtureFile(name).string()));
     const std::vector<LogLine> lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_THAT(lines[0].text, StartsWith("ErrorDescription: "));
     EXPECT_GT(lines[0].text.size(), std::string("ErrorDescription: ").size());
-    // The load's line carries the reason too.
-    EXPECT_EQ(lines[1].text, name + " loading failed (" + lines[0].text.substr(std::string("ErrorDescription: ").size()) + ")");
+    // Exactly these pieces: log readers match the line.
+    EXPECT_EQ(lines[1].text, name + " loading failed ");
     for (const LogLine& line : lines) {
         EXPECT_EQ(line.severity, google::GLOG_INFO);
     }

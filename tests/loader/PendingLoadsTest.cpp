@@ -1,17 +1,25 @@
-// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads)
-// and a load whose task cannot be started.
+// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads),
+// the query that never waits (PollPluginState) and a load whose task cannot
+// be started.
 #include "LoaderFixture.h"
 
 #include "loader/fixtures/SlowGate.h"
+#include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -53,6 +61,58 @@ TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
+// PollPluginState never waits: Pending while an entry point blocks, also
+// while another caller waits for that load in GetPluginState, and the outcome
+// once the load has finished, without anybody else collecting it. A poll that
+// waited would hang here (the watchdog ends the run); one that never collected
+// would keep answering Pending.
+TEST_F(LoaderTest, PollPluginStateAnswersAtOnceAndCollectsAFinishedLoad)
+{
+    const Watchdog watchdog(std::chrono::seconds(60), "polling loads whose entry points block");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderHangs", "LoaderSlow", "LoaderGood", "LoaderMissing"});
+    EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
+    EXPECT_EQ(loader.PollPluginState("LoaderNeverListed"), PluginState::Pending);
+
+    auto waiting = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(waiting.get(), PluginState::Loaded);
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Loaded);
+
+    // Loads that finish on their own, collected by nobody but the poll.
+    for (const auto& [name, outcome] : {std::pair{"LoaderGood", PluginState::Loaded}, std::pair{"LoaderMissing", PluginState::LoadFailed}}) {
+        PluginState state = PluginState::Pending;
+        while ((state = loader.PollPluginState(name)) == PluginState::Pending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(state, outcome) << name;
+    }
+    EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+}
+
+// A load callback's exception reaches the poll that collects its load, as it
+// reaches GetPluginState; the load is collected then.
+TEST_F(LoaderTest, PollPluginStateRethrowsTheLoadCallbacksException)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    loader.SetLoadCallback([](const Core::Details::LoadInfo&) { throw std::runtime_error("callback refused"); });
+    LoadPlugins({"LoaderGood"});
+    const Watchdog watchdog(std::chrono::seconds(60), "polling a load whose callback throws");
+    bool thrown = false;
+    while (!thrown) {
+        try {
+            ASSERT_EQ(loader.PollPluginState("LoaderGood"), PluginState::Pending);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "callback refused");
+            thrown = true;
+        }
+    }
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), IsEmpty());
+}
+
 // Starts tasks as the loader does, but throws, as starting a thread throws
 // when none can be started, for the second task.
 struct SecondStartFails {
@@ -77,14 +137,19 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     Core::Details::Generations generations;
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartFails{});
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, SecondStartFails{});
     const PluginInfo failed = pending.at("LoaderGood2").get();
     EXPECT_EQ(failed.state, PluginState::LoadFailed);
     EXPECT_THAT(failed.errorDescription, StartsWith("could not start a loading task: "));
     for (const char* name : {"LoaderGood", "LoaderGood3"}) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }
+    // Logged as a load that failed: the reason first, then the load's line.
+    const std::vector<std::string> texts = log.Texts();
+    const auto reason = std::find(texts.begin(), texts.end(), "ErrorDescription: " + failed.errorDescription);
+    ASSERT_NE(reason, texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "LoaderGood2 loading failed ") - reason, 1);
 }
 
 // Runs the second task, then reports its start as failed, as a system may
@@ -111,10 +176,37 @@ TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
     Core::Details::Generations generations;
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartRunsAndFails{});
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, SecondStartRunsAndFails{});
     for (const std::string& name : names) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+}
+
+// Every task the loader starts runs once, also when thread after thread
+// returns at once: none runs another's task, none is lost, none runs twice
+// (on Windows a thread record reused too early did each of these).
+TEST(StartDetachedTest, EveryTaskRunsExactlyOnceWhenTasksReturnAtOnce)
+{
+    constexpr int kTasks = 4000;
+    std::vector<std::atomic<int>> runs(kTasks);
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    for (int task = 0; task < kTasks; ++task) {
+        Core::Details::StartDetached()([&, task] {
+            ++runs[task];
+            const std::lock_guard lock(mutex);
+            ++done;
+            finished.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(finished.wait_for(lock, std::chrono::seconds(30), [&] { return done >= kTasks; })) << done << " of " << kTasks << " tasks ran";
+    }
+    for (int task = 0; task < kTasks; ++task) {
+        EXPECT_EQ(runs[task], 1) << "task " << task;
     }
 }
 

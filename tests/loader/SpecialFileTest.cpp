@@ -95,7 +95,9 @@ TEST_P(SpecialFileTest, IsLoadFailedWithoutBeingOpened)
     for (const char* name : {"LoaderSpecial", "LoaderSpecialLink"}) {
         EXPECT_EQ(loader.GetPluginState(name), PluginState::LoadFailed) << name;
         EXPECT_THAT(loader.GetErrorDescription(name), HasSubstr("is not a regular file but " + special.kind)) << name;
+        EXPECT_THAT(log.Texts(), testing::Contains(std::string(name) + " loading failed ")) << name;
     }
+    EXPECT_THAT(log.Texts(), testing::Contains("ErrorDescription: it is not a regular file but " + special.kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpecialFileTest,

@@ -14,11 +14,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
+using namespace Tarvex::Proc::Details;
 
 // An audio creator that records its tag when called.
 FilterAudioExCreator Tagged(int tag, int& calledTag)
@@ -43,39 +45,52 @@ class ClassIdLookupTest : public testing::TestWithParam<ClassIdCase> {
 protected:
     ClassIdLookupTest()
     {
-        // Registered out of load order: position 1 before position 0.
-        Insert(1, "Tarvex.Echo", "two", 5);
-        Insert(0, "Tarvex.Other", "one", 6);
-        Insert(0, "Tarvex.Echo", "one", 1);
-        Insert(0, "tarvex.echo", "one", 3);
-        Insert(0, "Tarvex.Echo", "two", 2);
-        Insert(0, "", "one", 4);
+        for (ClassIdRegistry<FilterAudioExCreator>* registry : {&m_registry, &m_afterOther}) {
+            // Registered out of load order: position 1 before position 0.
+            Insert(*registry, 1, "Tarvex.Echo", "two", 5);
+            Insert(*registry, 0, "Tarvex.Other", "one", 6);
+            Insert(*registry, 0, "Tarvex.Echo", "one", 1);
+            Insert(*registry, 0, "tarvex.echo", "one", 3);
+            Insert(*registry, 0, "Tarvex.Echo", "two", 2);
+            Insert(*registry, 0, "", "one", 4);
+        }
+        // The class id that m_afterOther remembers.
+        m_afterOther.Find("Tarvex.Other");
     }
 
-    void Insert(std::uint32_t position, const std::string& classId, const std::string& implName, int tag)
+    void Insert(ClassIdRegistry<FilterAudioExCreator>& registry, std::uint32_t position, const std::string& classId, const std::string& implName, int tag)
     {
-        m_registry.Insert(LoadOrder{position, m_sequence++}, classId, implName, Tagged(tag, m_calledTag));
+        registry.Insert(LoadOrder{position, m_sequence++}, classId, implName, Tagged(tag, m_calledTag));
     }
 
     ClassIdRegistry<FilterAudioExCreator> m_registry;
+    // The same entries, after a lookup of another class id.
+    ClassIdRegistry<FilterAudioExCreator> m_afterOther;
     std::uint64_t m_sequence = 0;
     int m_calledTag = 0;
 };
 
-// The lookup of a class-id creation: exact key, then Get on its entries.
+// The lookup of a class-id creation: exact key, then Get on its entries; the
+// same at the first lookup, at a repeated one (the class id remembered) and
+// after another class id was found first.
 TEST_P(ClassIdLookupTest, FindsTheEntriesByExactKeyThenTheEntryByName)
 {
     const ClassIdCase& c = GetParam();
-    const LiveCreatorList<FilterAudioExCreator>* entries = m_registry.Find(c.classId);
-    ASSERT_EQ(entries != nullptr, c.hasList);
-    if (!entries) {
-        return;
-    }
-    if (c.tag) {
-        Get(*entries, c.classId, c.implName)(SettingsFilterAudioVolume(), {}, {}, {}, {});
-        EXPECT_EQ(m_calledTag, *c.tag);
-    } else {
-        EXPECT_EQ(MissDescription(*entries, c.classId, c.implName), c.implName + " for " + c.classId + " was not registered");
+    for (const auto& [lookup, registry] : {std::pair{"first lookup", &m_registry}, std::pair{"repeated lookup", &m_registry},
+                                           std::pair{"after another class id", &m_afterOther}}) {
+        SCOPED_TRACE(lookup);
+        m_calledTag = 0;
+        const LiveCreatorList<FilterAudioExCreator>* entries = registry->Find(c.classId);
+        ASSERT_EQ(entries != nullptr, c.hasList);
+        if (!entries) {
+            continue;
+        }
+        if (c.tag) {
+            Get(*entries, c.classId, c.implName)(SettingsFilterAudioVolume(), {}, {}, {}, {});
+            EXPECT_EQ(m_calledTag, *c.tag);
+        } else {
+            EXPECT_EQ(MissDescription(*entries, c.classId, c.implName), c.implName + " for " + c.classId + " was not registered");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // PluginLoader: the collection of pending asynchronous loads, by name
-// (GetPluginState), for a bounded time (WaitForPendingLoads) and at exit.
+// (GetPluginState, and PollPluginState without waiting), for a bounded time
+// (WaitForPendingLoads) and at exit.
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <algorithm>
@@ -15,6 +16,12 @@ PluginState PluginLoader::GetPluginState(const std::string& name)
 {
     std::unique_lock lock(loaderMutex);
     return *CollectLocked(lock, name, std::nullopt);
+}
+
+PluginState PluginLoader::PollPluginState(const std::string& name)
+{
+    std::unique_lock lock(loaderMutex);
+    return CollectLocked(lock, name, std::chrono::steady_clock::now()).value_or(PluginState::Pending);
 }
 
 std::vector<std::string> PluginLoader::WaitForPendingLoads(std::chrono::milliseconds limit)

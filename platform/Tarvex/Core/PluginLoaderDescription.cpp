@@ -1,11 +1,9 @@
 // PluginLoader::GetErrorDescription: why a load failed, in words a host
-// developer can act on.
-#include <Tarvex/Core/DyLib.h>
+// developer can act on, made from what the load recorded: nothing is opened.
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cstddef>
 
 namespace Tarvex::Core {
 
@@ -18,24 +16,15 @@ std::string Quoted(const ioPath& file)
     return std::string(1, '"').append(file.string()).append(1, '"');
 }
 
-// Looks at the file again to tell a missing file from one that is no library
-// and from a library without the entry point. A library that opened during the
-// load stayed loaded, so opening it again runs none of its code.
-std::string DescribeLoadFailure(const ioPath& file, const std::string& entryPoint)
+// ", searched first in the plugin path: "A", "B"" for the folders an extra
+// module was looked for in before the plugin folder; empty without them.
+std::string SearchedFirst(const std::vector<ioPath>& pluginPath)
 {
-    const std::string shown = Quoted(file);
-    std::error_code error;
-    if (!std::filesystem::exists(file.native(), error)) {
-        return "the file " + shown + " is missing";
+    std::string searched;
+    for (std::size_t index = 0; index < pluginPath.size(); ++index) {
+        searched.append(index == 0 ? ", searched first in the plugin path: " : ", ").append(Quoted(pluginPath[index]));
     }
-    DyLib library;
-    if (!library.Open(file)) {
-        return "the file " + shown + " is not a loadable library: " + library.GetErrorDescription();
-    }
-    if (!library.GetProc(entryPoint)) {
-        return "the library " + shown + " lacks the entry point \"" + entryPoint + "\"";
-    }
-    return "the library " + shown + " did not load then but loads now";
+    return searched;
 }
 
 } // namespace
@@ -67,6 +56,10 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         collecting = m_collecting.contains(name);
     }
 
+    // The file found again as the load found it, an extra module's in the
+    // first folder of the plugin path that holds it; asked for only where the
+    // name was a base name.
+    const auto fileOf = [&attempt, &name] { return GetModuleFile(FindModuleFolder(attempt.pluginPath, attempt.pluginDir, name), name); };
     switch (info.state) {
     case PluginState::Pending:
         if (recorded && pending) {
@@ -77,15 +70,18 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         }
         return plugin + "has no recorded outcome: an exception, such as one thrown by the load callback, ended its batch before this load finished";
     case PluginState::Loaded:
-        return plugin + "is loaded (Loaded) from " + Quoted(GetModuleFile(attempt.pluginDir, name));
+        return plugin + "is loaded (Loaded) from " + Quoted(fileOf());
     case PluginState::LoadFailed:
         if (!info.errorDescription.empty()) {
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
-        return plugin + "failed to load (LoadFailed): " + DescribeLoadFailure(GetModuleFile(attempt.pluginDir, name), attempt.entryPoint);
+        if (!info.failure.empty()) {
+            return plugin + "failed to load (LoadFailed): " + info.failure + SearchedFirst(attempt.pluginPath);
+        }
+        return plugin + "failed to load (LoadFailed) from " + Quoted(fileOf()) + "; the load recorded no reason";
     case PluginState::RegistrationFailed:
         return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
-               Quoted(GetModuleFile(attempt.pluginDir, name)) + " threw: " + info.errorDescription;
+               Quoted(fileOf()) + " threw: " + info.errorDescription;
     }
     return plugin + "has an unknown state " + std::to_string(static_cast<int>(info.state));
 }

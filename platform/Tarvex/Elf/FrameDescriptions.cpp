@@ -69,17 +69,20 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
     return std::move(search.modules);
 }
 
-// The module's file name; the main program appears without a name.
+// The module's file name; the main program appears without a name, and a
+// module that DyLib loaded through its descriptor as /proc/self/fd/N.
 std::string ShownName(const std::string& file)
 {
     std::error_code error;
-    const std::filesystem::path path = file.empty() ? std::filesystem::read_symlink("/proc/self/exe", error) : std::filesystem::path(file);
+    const std::filesystem::path path = file.empty()                        ? std::filesystem::read_symlink("/proc/self/exe", error)
+                                       : file.starts_with("/proc/self/fd/") ? std::filesystem::read_symlink(file, error)
+                                                                            : std::filesystem::path(file);
     return path.filename().string();
 }
 
-// Describes the addresses of one module, reading its file once. Returns
-// whether libdw read it.
-bool DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts)
+// Describes the addresses of one module, reading its file once; readLines
+// is set when libdw read it.
+DescribedModule DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts, bool& readLines)
 {
     const std::string shown = ShownName(module.file);
     std::vector<std::uintptr_t> calls;
@@ -88,8 +91,8 @@ bool DescribeModule(const Module& module, const std::vector<std::uintptr_t>& add
     }
     std::vector<SymbolName> functions(calls.size());
     std::vector<SourceLine> lines(calls.size());
-    bool readLines = false;
-    const std::optional<ModuleFile> file = ModuleFile::Open(module.file, module.start);
+    DescribedModule described{module.start, module.end, ModuleFile::Open(module.file, module.start), module.indices};
+    const std::optional<ModuleFile>& file = described.file;
     if (file) {
         std::vector<std::uintptr_t> offsets;
         for (const std::uintptr_t call : calls) {
@@ -107,26 +110,26 @@ bool DescribeModule(const Module& module, const std::vector<std::uintptr_t>& add
         const std::size_t index = module.indices[i];
         texts[index] = FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias});
     }
-    return readLines;
+    return described;
 }
 
 } // namespace
 
-std::vector<std::string> DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses)
+Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses)
 {
-    std::vector<std::string> texts(addresses.size());
+    Descriptions descriptions{std::vector<std::string>(addresses.size()), {}};
     for (std::size_t index = 0; index < addresses.size(); ++index) {
-        texts[index] = FrameText({{}, {}, 0, {}, addresses[index]});
+        descriptions.texts[index] = FrameText({{}, {}, 0, {}, addresses[index]});
     }
     bool readDebugInfo = false;
     for (const Module& module : FindModules(addresses)) {
-        readDebugInfo = DescribeModule(module, addresses, texts) || readDebugInfo;
+        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts, readDebugInfo));
     }
     // libdw's reading leaves freed memory that malloc would otherwise keep.
     if (readDebugInfo) {
         malloc_trim(0);
     }
-    return texts;
+    return descriptions;
 }
 
 } // namespace Tarvex

@@ -2,17 +2,34 @@
 // from the modules that hold them, reading only those modules' files.
 #pragma once
 
+#include <Tarvex/Elf/ModuleFile.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Tarvex {
+
+// The return addresses that lie in one module, and what tells that module
+// apart from another one loaded at its place later.
+struct DescribedModule {
+    std::uintptr_t start = 0; // first loadable segment's first page
+    std::uintptr_t end = 0;   // last loadable segment's end
+    std::optional<ModuleFile> file; // the checked file; none when it could not be trusted
+    std::vector<std::size_t> indices; // of the addresses
+};
+
+struct Descriptions {
+    std::vector<std::string> texts; // one per address
+    std::vector<DescribedModule> modules;
+};
 
 // For each return address, "function at file:line (module+0xoffset)": the
 // demangled name of the function holding the call, from the module file's
 // symbol tables, and the file and line from its debug information where it
 // has some. A module whose file is not the one mapped gets "?? (module+0xoffset)".
 // Keeps no memory: the caller caches what it wants to keep. Thread-safe.
-std::vector<std::string> DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses);
+Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses);
 
 } // namespace Tarvex

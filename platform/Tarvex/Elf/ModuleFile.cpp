@@ -1,5 +1,5 @@
-// ModuleFile: opening a module's file safely, and the device and inode of the
-// file mapped at an address, from /proc/self/maps.
+// ModuleFile: opening a module's file safely, and the files mapped at
+// addresses, from /proc/self/maps.
 #include <Tarvex/Elf/ModuleFile.h>
 
 #include <fcntl.h>
@@ -17,13 +17,6 @@
 namespace Tarvex {
 namespace {
 
-// Device and inode of a mapping, as /proc/self/maps gives them.
-struct MappedFile {
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    unsigned long long inode = 0;
-};
-
 template <class T>
 bool Parse(std::string_view& text, T& value, int base, char end)
 {
@@ -36,38 +29,44 @@ bool Parse(std::string_view& text, T& value, int base, char end)
 }
 
 // One line of /proc/self/maps: "start-end perms offset major:minor inode path".
-bool ParseLine(std::string_view line, std::uintptr_t address, MappedFile& file, bool& found)
+// Fills in the files of the addresses from next on that the line's mapping
+// holds; returns false once no address is left.
+bool ParseLine(std::string_view line, std::span<const std::uintptr_t> addresses, std::vector<std::optional<FileIdentity>>& files, std::size_t& next)
 {
     std::uintptr_t start = 0;
     std::uintptr_t end = 0;
-    unsigned long long offset = 0;
     if (!Parse(line, start, 16, '-') || !Parse(line, end, 16, ' ') || line.size() < 5) {
-        return false;
+        return next < addresses.size();
     }
-    if (address >= end) {
-        return true;
-    }
-    if (address < start) {
-        return false; // the lines are in address order: no mapping holds it
+    // The lines are in address order: an address below this mapping lies in none.
+    while (next < addresses.size() && addresses[next] < start) {
+        ++next;
     }
     line.remove_prefix(5);
-    found = Parse(line, offset, 16, ' ') && Parse(line, file.major, 16, ':') && Parse(line, file.minor, 16, ' ') && Parse(line, file.inode, 10, ' ');
-    return false;
+    FileIdentity file;
+    const bool parsed = Parse(line, file.offset, 16, ' ') && Parse(line, file.major, 16, ':') && Parse(line, file.minor, 16, ' ') && Parse(line, file.inode, 10, ' ');
+    for (; next < addresses.size() && addresses[next] < end; ++next) {
+        if (parsed) {
+            files[next] = file;
+        }
+    }
+    return next < addresses.size();
 }
 
-// The file mapped at the address, if any. Reads the table in blocks of its own
-// buffer and stops at the line of the address.
-std::optional<MappedFile> FileMappedAt(std::uintptr_t address)
+} // namespace
+
+std::vector<std::optional<FileIdentity>> FilesMappedAt(std::span<const std::uintptr_t> addresses)
 {
+    std::vector<std::optional<FileIdentity>> files(addresses.size());
     const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        return files;
     }
+    // Read in blocks of a buffer of its own, up to the line of the last address.
     std::array<char, 8192> buffer;
     std::size_t kept = 0;
-    MappedFile file;
-    bool found = false;
-    bool more = true;
+    std::size_t next = 0;
+    bool more = !addresses.empty();
     while (more) {
         const ssize_t count = read(fd, buffer.data() + kept, buffer.size() - kept);
         if (count < 0 && errno == EINTR) {
@@ -78,17 +77,15 @@ std::optional<MappedFile> FileMappedAt(std::uintptr_t address)
         }
         std::string_view text(buffer.data(), kept + static_cast<std::size_t>(count));
         for (std::size_t newline; more && (newline = text.find('\n')) != std::string_view::npos; text.remove_prefix(newline + 1)) {
-            more = ParseLine(text.substr(0, newline), address, file, found);
+            more = ParseLine(text.substr(0, newline), addresses, files, next);
         }
         // A line longer than the buffer holds no address this module's can be.
         kept = text.size() < buffer.size() ? text.size() : 0;
         std::memmove(buffer.data(), text.data(), kept);
     }
     close(fd);
-    return found ? std::optional(file) : std::nullopt;
+    return files;
 }
-
-} // namespace
 
 std::optional<ModuleFile> ModuleFile::Open(const std::string& name, std::uintptr_t mapped)
 {
@@ -103,16 +100,18 @@ std::optional<ModuleFile> ModuleFile::Open(const std::string& name, std::uintptr
     }
     ModuleFile file(fd);
     struct stat status {};
-    const std::optional<MappedFile> mappedFile = FileMappedAt(mapped);
+    const std::optional<FileIdentity> mappedFile = FilesMappedAt(std::span(&mapped, 1)).front();
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !mappedFile || mappedFile->major != major(status.st_dev) ||
         mappedFile->minor != minor(status.st_dev) || mappedFile->inode != status.st_ino) {
         return std::nullopt;
     }
+    file.m_identity = *mappedFile;
     return file;
 }
 
 ModuleFile::ModuleFile(ModuleFile&& other) noexcept
     : m_fd(other.m_fd)
+    , m_identity(other.m_identity)
 {
     other.m_fd = -1;
 }

@@ -7,9 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace Tarvex {
+
+// The file mapped at an address, as /proc/self/maps gives it: its device and
+// inode, and the offset in the file of the mapping that holds the address.
+struct FileIdentity {
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    unsigned long long inode = 0;
+    unsigned long long offset = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file mapped at each address, in one reading of the process's table of
+// mappings; none where no file is mapped. The addresses are in ascending order.
+std::vector<std::optional<FileIdentity>> FilesMappedAt(std::span<const std::uintptr_t> addresses);
 
 class ModuleFile {
 public:
@@ -25,6 +41,8 @@ public:
     ~ModuleFile();
 
     int Descriptor() const { return m_fd; }
+    // The file mapped at the address given to Open, which is this file.
+    const FileIdentity& Identity() const { return m_identity; }
 
     // Reads size bytes at the offset; false unless the file holds them all.
     bool Read(std::uint64_t offset, void* out, std::size_t size) const;
@@ -36,6 +54,7 @@ private:
     }
 
     int m_fd;
+    FileIdentity m_identity;
 };
 
 } // namespace Tarvex

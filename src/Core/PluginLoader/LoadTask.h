@@ -1,7 +1,11 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // The tasks of an asynchronous batch: one per module, each with the promise
 // of its outcome and a thread of its own, all started from one thread.
+
+#include "Core/PluginLoader/Escaped.h"
+#include "Core/PluginLoader/InfoLogged.h"
 
 #include <Tarvex/Core/PluginInfo.h>
 #include <Tarvex/RefCount.h>
@@ -15,6 +19,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,11 +37,14 @@ struct LoadTask {
     std::atomic<Stage> stage{Stage::Waiting};
 };
 
-// The outcome of a load that could not start: LoadFailed, with why.
-inline PluginInfo StartFailure(const std::exception& error)
+// The outcome of a load that could not start: LoadFailed, with why, logged
+// as a load that failed logs it.
+inline PluginInfo StartFailure(const std::string& name, const std::exception& error)
 {
     std::string text = std::string("could not start a loading task: ") + error.what();
-    LOG(ERROR) << text;
+    TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(text);
+    TARVEX_LOG_INFO << Utils::Escaped(name) << " loading failed ";
+    LOG(ERROR) << Utils::Escaped(text);
     return PluginInfo{PluginState::LoadFailed, std::move(text)};
 }
 
@@ -87,7 +95,7 @@ public:
             return;
         }
         Done();
-        task.outcome.set_value(StartFailure(error));
+        task.outcome.set_value(StartFailure(task.name, error));
     }
 
     std::vector<LoadTask> tasks;
@@ -121,12 +129,22 @@ void StartEach(const std::shared_ptr<AsyncBatch>& batch, const std::shared_ptr<c
 
 // Starts a task on a thread of its own, which nothing joins: its outcome is
 // waited for through its future, and a load that never returns cannot hold
-// anything that would join it.
+// anything that would join it. The thread runs the task only once it has been
+// detached (it waits for the gate, held until then): on Windows, winpthreads
+// puts the record of a thread that is detached after it returned up for reuse
+// while the ended thread's exit callback still writes to it, and a thread
+// started next may then run another thread's task, or none.
 struct StartDetached {
     template <class Task>
     void operator()(Task&& task) const
     {
-        std::thread(std::forward<Task>(task)).detach();
+        const auto gate = std::make_shared<std::mutex>();
+        std::unique_lock held(*gate);
+        std::thread thread([gate, task = std::forward<Task>(task)] {
+            { const std::lock_guard passed(*gate); }
+            task();
+        });
+        thread.detach();
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+// Not to be included itself: installed only as the end of PluginLoaderImpl.h, which includes it.
 // The loader's batch templates, LoadPlugins and LoadPluginsAndExtra, over the
 // loading of PluginLoaderImpl.h, which includes this file at its end.
 
@@ -31,36 +32,42 @@ void PluginLoader::LoadBatch(std::vector<std::string> batch, const std::vector<s
 {
     // The batch works on a copy of the configuration, so that the host may
     // change it while loads run.
-    ioPath dir;
+    Details::ModuleFolders folders;
+    std::vector<ioPath> pluginPath;
     LoadMode mode = LoadMode::Synchronous;
     LoadCallback callback;
     {
         const std::lock_guard lock(loaderMutex);
-        dir = pluginDir;
+        folders.pluginDir = pluginDir;
+        pluginPath = m_pluginPath;
         mode = static_cast<LoadMode>(loadMode);
         callback = loadCallback;
+    }
+    // The plugin path is the extra modules' only.
+    if (!extra.empty()) {
+        folders.pluginPath = Details::UsablePluginPath(pluginPath);
     }
     // The synchronous mode opens an extra module here, on the calling thread,
     // to see whether it is meant for this factory; the asynchronous tasks do
     // so each for its own module.
-    const std::size_t firstExtra = batch.size();
+    folders.firstExtra = batch.size();
     for (const std::string& name : extra) {
-        if (mode == LoadMode::Asynchronous || !Details::SkippedAsOtherFactorys(dir, name, entryPoint)) {
+        if (mode == LoadMode::Asynchronous || !Details::SkippedAsOtherFactorys(folders.FolderOf(folders.firstExtra, name), name, entryPoint)) {
             batch.push_back(name);
         }
     }
     {
         const std::lock_guard lock(loaderMutex);
-        for (const std::string& name : batch) {
-            m_attempts[name] = Attempt{dir, entryPoint};
+        for (std::size_t position = 0; position < batch.size(); ++position) {
+            m_attempts[batch[position]] = Attempt{folders.pluginDir, entryPoint, position < folders.firstExtra ? std::vector<ioPath>() : folders.pluginPath};
         }
     }
 
     // Every value but Asynchronous loads on the calling thread.
     if (mode != LoadMode::Asynchronous) {
-        Details::Load<T>(batch, entryPoint, dir, callback, registrator, loadedPlugins, loaderMutex, m_generations);
+        Details::Load<T>(batch, entryPoint, folders, callback, registrator, loadedPlugins, loaderMutex, m_generations);
     } else {
-        Details::AsyncLoad<T>(batch, entryPoint, dir, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive, m_generations, firstExtra);
+        Details::AsyncLoad<T>(batch, entryPoint, folders, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive, m_generations);
     }
 }
 

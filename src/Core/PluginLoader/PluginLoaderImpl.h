@@ -9,6 +9,7 @@
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/LoadTask.h"
+#include "Core/PluginLoader/ModuleFolders.h"
 #include "Core/PluginLoader/OtherFactorysModule.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
@@ -21,9 +22,11 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <utility>
@@ -36,27 +39,31 @@ using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
 using Generations = std::unordered_map<std::string, std::uint64_t>;
 
-// Address of the entry point in the module file, or null, with the wrapper's
-// reason in failure when it is given. A library that opened stays loaded,
-// even without the entry point. Throws for a module that declares another
-// interface version.
+// Address of the entry point in the module file, or null, with what was
+// wrong (PluginInfo::failure) in failure when it is given. A library that
+// opened stays loaded, even without the entry point. Throws for a module that
+// declares another interface version.
 inline void* GetEntryPoint(const ioPath& file, const std::string& entryPoint, std::string* failure = nullptr)
 {
-    const auto fail = [failure](const DyLib& library) {
-        const std::string reason = library.GetErrorDescription();
-        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(reason);
+    DyLib library;
+    const auto fail = [&library, failure](std::string what) {
+        TARVEX_LOG_INFO << "ErrorDescription: " << Utils::Escaped(library.GetErrorDescription());
         if (failure) {
-            *failure = reason;
+            *failure = std::move(what);
         }
     };
-    DyLib library;
+    // Appended rather than concatenated: GCC 12 reports a false -Wrestrict on
+    // `"literal" + std::string` at -O3.
+    const std::string shown = std::string(1, '"').append(file.string()).append(1, '"');
     if (!library.Open(file)) {
-        fail(library);
+        std::error_code error;
+        fail(std::filesystem::exists(file.native(), error) ? "the file " + shown + " is not a loadable library: " + library.GetErrorDescription()
+                                                            : "the file " + shown + " is missing");
         return nullptr;
     }
     void* address = library.GetProc(entryPoint);
     if (!address) {
-        fail(library);
+        fail("the library " + shown + " lacks the entry point \"" + entryPoint + "\"");
         library.Detach();
         return nullptr;
     }
@@ -94,8 +101,8 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
         std::string failure;
         address = GetEntryPoint(GetModuleFile(pluginDir, name), entryPoint, &failure);
         if (!address) {
-            line.Append(" failed ", "(", Utils::Escaped(failure), ")");
-            return PluginInfo{PluginState::LoadFailed, {}};
+            line.Append(" failed ");
+            return PluginInfo{PluginState::LoadFailed, {}, std::move(failure)};
         }
         line.Append(" succeed, resources registration started.");
     } catch (...) {
@@ -106,6 +113,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 
     try {
         Utils::ScopedTimer timer(registrationDuration);
+        const ScopedLoadModule module(name);
         reinterpret_cast<void (*)(T*)>(address)(registrator);
         TARVEX_LOG_INFO << Utils::Escaped(name) << ": resources registration done.";
     } catch (...) {
@@ -120,16 +128,17 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     return PluginInfo{PluginState::Loaded, {}};
 }
 
-// Loads the modules one after the other on the calling thread and records each
-// outcome as soon as it is known, as the newest load of its name. The mutex
-// guards only the map updates.
+// Loads the modules one after the other on the calling thread, each from its
+// folder, and records each outcome as soon as it is known, as the newest load
+// of its name. The mutex guards only the map updates.
 template <class T>
-void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-          LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
+void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
+          T* registrator, LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
-    for (const std::string& name : plugins) {
-        const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+    for (std::size_t position = 0; position < plugins.size(); ++position) {
+        const std::string& name = plugins[position];
+        const PluginInfo info = LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator);
         const std::lock_guard lock(mutex);
         ++generations[name];
         loadedPlugins[name] = info;
@@ -142,27 +151,29 @@ void Load(const std::vector<std::string>& plugins, const std::string& entryPoint
 // One thread, started here, starts a thread per module: so the caller starts
 // one thread however many modules there are, and opens none of them. A load
 // runs the entry point at its module's position in the list
-// (ScopedLoadPosition); an extra module's (from firstExtra on) first tells
-// whether the module is meant for another factory only, and then skips it
-// with an INFO line and the outcome Pending. The callback is the batch's own
-// copy; keepAlive is held until every load of the batch has returned. A load
-// that cannot be started is LoadFailed.
+// (ScopedLoadPosition), from its folder, which the task finds; an extra
+// module's (from folders.firstExtra on) first tells whether the module is
+// meant for another factory only, and then skips it with an INFO line and the
+// outcome Pending. The callback is the batch's own copy; keepAlive is held
+// until every load of the batch has returned. A load that cannot be started
+// is LoadFailed.
 template <class T, class StartTask = StartDetached>
-void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive,
-               Generations& generations, std::size_t firstExtra, const StartTask& start = {})
+void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
+               T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
+               const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
     if (plugins.empty()) {
         return;
     }
     const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
-    auto load = [entryPoint, pluginDir, callback, registrator, firstExtra](const std::string& name, std::size_t position) {
-        if (position >= firstExtra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
+    auto load = [entryPoint, folders, callback, registrator](const std::string& name, std::size_t position) {
+        const ioPath folder = folders.FolderOf(position, name);
+        if (position >= folders.firstExtra && SkippedAsOtherFactorys(folder, name, entryPoint)) {
             return PluginInfo{PluginState::Pending, {}};
         }
         const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
-        return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+        return LoadPlugin<T>(name, entryPoint, folder, callback, registrator);
     };
     const auto shared = std::make_shared<const decltype(load)>(std::move(load));
     std::vector<std::future<PluginInfo>> replaced;

@@ -1,32 +1,21 @@
-// FindElfFileDefect: the ELF check of a plugin file on disk, opened without
-// blocking and read with bounded preads.
+// FindElfDescriptorDefect: the ELF check of an open plugin file, read with
+// bounded preads.
 #include <Tarvex/Core/Elf/ElfCheck.h>
 #include <Tarvex/Core/Posix/RegularFile.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace Tarvex::Core::Details {
 
-std::optional<std::string> FindElfFileDefect(const ioPath& file)
+std::optional<std::string> FindElfDescriptorDefect(int descriptor)
 {
-    // O_NONBLOCK: a FIFO put in the file's place since it was looked at must
-    // not block the open; fstat then tells what was opened.
-    const int descriptor = ::open(file.native().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    const struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        return std::nullopt;
+        return std::string("it could not be looked at: ") + std::strerror(errno);
     }
     if (auto defect = NotARegularFile(status.st_mode)) {
         return defect;

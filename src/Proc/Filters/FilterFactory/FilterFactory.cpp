@@ -23,7 +23,7 @@ boost::intrusive_ptr<IFilterFactory> FilterFactory::Create(const EffectFactoryPt
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(effectFactory, factoryDataVideo, assLibrary));
     // The factory itself keeps it alive until every load started here is done.
     Core::PluginLoader::Instance(CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP)
-        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), "FilterRegistrator", factory.get(), factory);
+        .LoadPluginsAndExtra<IFilterFactoryRegistrator>(GetPluginList(), EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory);
     return factory;
 }
 
@@ -40,7 +40,7 @@ void FilterFactory::TryToLoadModule(const std::string& name)
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(EffectFactoryPtr(), noFactoryDataVideo, ASSLibraryPtr()));
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance(std::string());
-    loader.LoadPlugins<IFilterFactoryRegistrator>({name}, "FilterRegistrator", factory.get(), factory);
+    loader.LoadPlugins<IFilterFactoryRegistrator>({name}, EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory);
     if (loader.GetPluginState(name) == Core::Details::PluginState::Loaded) {
         return;
     }
@@ -50,14 +50,14 @@ void FilterFactory::TryToLoadModule(const std::string& name)
 boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName)
 {
     const SettingsFilterAudioVolume settings;
-    const LiveCreatorList<FilterAudioExCreator>* entries = Details::FindCached(m_audioExRegistry, SettingsFilterAudioVolume::CLASS_ID, m_audioVolumeEntries);
+    const Details::LiveCreatorList<FilterAudioExCreator>* entries = Details::FindCached(m_audioExRegistry, SettingsFilterAudioVolume::CLASS_ID, m_audioVolumeEntries);
     if (!entries) {
         // Not registered (yet): the long form raises its class-id failure.
         return Cast(CreateFilterAudioEx(input, settings, implName));
     }
     // What the long form does once it has found the class id: the settings
     // report SettingsFilterAudioVolume::CLASS_ID.
-    const FilterAudioExCreator creator = Details::FindIn(*entries, SettingsFilterAudioVolume::CLASS_ID, implName);
+    const FilterAudioExCreator& creator = Details::FindIn(*entries, SettingsFilterAudioVolume::CLASS_ID, implName);
     return Cast(creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory)));
 }
 
@@ -74,31 +74,31 @@ boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::Cast(StreamAudioPtr stre
 
 StreamAudioPtr FilterFactory::CreateFilterAudioEx(const StreamAudioPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterAudioExCreator creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    const FilterAudioExCreator& creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 StreamAudioPtr FilterFactory::CreateFilterAudioEx(const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterAudioExCreator creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    const FilterAudioExCreator& creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
     return creator(settings, StreamAudioPtr(), EffectFactoryPtr(), FilterFactoryPtr(), AlgorithmFactoryPtr());
 }
 
 StreamVideoPtr FilterFactory::CreateFilterVideoEx(const StreamVideoPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterVideoExCreator creator = Details::FindOrRaise(m_videoExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    const FilterVideoExCreator& creator = Details::FindOrRaise(m_videoExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory), m_factoryDataVideo);
 }
 
 StreamSubtitlePtr FilterFactory::CreateFilterSubtitleEx(const StreamSubtitlePtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterSubtitleExCreator creator = Details::FindOrRaise(m_subtitleExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    const FilterSubtitleExCreator& creator = Details::FindOrRaise(m_subtitleExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 StreamRawPtr FilterFactory::CreateFilterRawEx(const StreamRawPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterRawExCreator creator = Details::FindOrRaise(m_rawExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    const FilterRawExCreator& creator = Details::FindOrRaise(m_rawExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // The lookup of a creation, in one place: Choose picks an entry by
 // implementation name; Find (typed kinds), FindIn and FindOrRaise (class ids)
 // return the chosen creator or raise through Get; FindCached keeps the
 // entries of one class id for the creations that always ask for it. Get is
 // defined in FilterFactory.h, whose name its throw location carries.
+//
+// Creators are returned by reference to the registry's entry, which never
+// moves and lives as long as the factory that the calling creation runs on:
+// a class-id creator, a std::function, is called in place rather than copied.
 //
 // How a miss raises: Find is kept out of line (inlined into a creation
 // operation, the scan and the miss's arguments cost the hit more than the
@@ -25,7 +30,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <type_traits>
 
 namespace Tarvex::Proc {
 
@@ -36,31 +40,34 @@ namespace Details::DisplayNames {
 #include <Tarvex/Proc/FilterKinds.def>
 } // namespace Details::DisplayNames
 
-// The entry chosen for implName among entries, a range of (implementation
-// name, creator) pairs in load order: for ImplNames::DEFAULT the first one,
-// otherwise the first one under that exact name; null when there is none.
+namespace Details {
+
+// The creator chosen for implName among entries, a range of CreatorEntry in
+// load order: for ImplNames::DEFAULT the first one, otherwise the first one
+// under that exact name; null when there is none.
 template <class Entries>
-auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).second)*
+auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).creator)*
 {
     const bool first = implName == ImplNames::DEFAULT;
-    for (const auto& [name, creator] : entries) {
-        if (first || name == implName) {
-            return &creator;
+    for (const auto& entry : entries) {
+        if (first || entry.name == implName) {
+            return &entry.creator;
         }
     }
     return nullptr;
 }
 
+} // namespace Details
+
 // Defined in FilterFactory.h.
 template <class Entries, class DisplayName>
-auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName)
-    -> std::remove_cvref_t<decltype(*Choose(registry, implName))>;
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Details::Choose(registry, implName));
 
 namespace Details {
 
 // The creator that a typed creation calls; a miss raises through Get.
 template <class Creator, std::size_t Size>
-BOOST_NOINLINE Creator Find(const LiveCreatorList<Creator>& registry, const char (&displayName)[Size], const std::string& implName)
+BOOST_NOINLINE const Creator& Find(const LiveCreatorList<Creator>& registry, const char (&displayName)[Size], const std::string& implName)
 {
     if (const Creator* creator = Choose(registry, implName)) {
         return *creator;
@@ -68,10 +75,10 @@ BOOST_NOINLINE Creator Find(const LiveCreatorList<Creator>& registry, const char
     return Get(registry, displayName, implName);
 }
 
-// A copy of the creator chosen among the entries of classId; a miss raises
-// through Get, with the class id as the display name.
+// The creator chosen among the entries of classId; a miss raises through
+// Get, with the class id as the display name.
 template <class Creator>
-Creator FindIn(const LiveCreatorList<Creator>& entries, const std::string& classId, const std::string& implName)
+const Creator& FindIn(const LiveCreatorList<Creator>& entries, const std::string& classId, const std::string& implName)
 {
     if (const Creator* creator = Choose(entries, implName)) {
         return *creator;
@@ -79,13 +86,13 @@ Creator FindIn(const LiveCreatorList<Creator>& entries, const std::string& class
     return Get(entries, classId, implName);
 }
 
-// A copy of the creator that a class-id creation calls. An implementation name
-// missing under a known class id raises through Get, with the class id as the
-// display name; a class id that is not registered raises at operation, the
+// The creator that a class-id creation calls. An implementation name missing
+// under a known class id raises through Get, with the class id as the display
+// name; a class id that is not registered raises at operation, the
 // TARVEX_THROW_LOCATION of the creation that asked, so that the throw location
 // names that operation.
 template <class Creator>
-Creator FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
+const Creator& FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
                     const boost::source_location& operation)
 {
     const LiveCreatorList<Creator>* entries = registry.Find(classId);
