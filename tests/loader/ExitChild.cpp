@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         // Opened here first, so that the load finds the same library.
         Core::DyLib library;
         const bool opened = library.Open(ioPath(std::string(argv[1])) / Core::GetPlatformModuleName(ioPath("LoaderHangs")));
-        const auto entered = reinterpret_cast<bool (*)()>(opened ? library.GetProc("HangsEntered") : nullptr);
+        const auto entered = reinterpret_cast<int (*)()>(opened ? library.GetProc("HangsEntered") : nullptr);
         if (!entered) {
             return 3;
         }
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             second.SetLoadMode(Core::PluginLoader::LoadMode::Asynchronous);
             second.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderHangs"}, "FilterRegistrator", &registrator);
         }
-        while (!entered()) {
+        while (entered() < (mode == "hang_two" ? 2 : 1)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } else if (mode == "slow") {

@@ -49,11 +49,13 @@ inline PluginInfo StartFailure(const std::string& name, const std::exception& er
 }
 
 // The loads of one asynchronous batch. The last load to return drops
-// keepAlive, before its outcome is handed over.
+// keepAlive, before its outcome is handed over. Outcomes are handed over
+// under handOverMutex, the loader's mutex, which a collector takes once the
+// outcome is ready and before it drops its future.
 class AsyncBatch {
 public:
-    AsyncBatch(std::size_t count, boost::intrusive_ptr<const IRefCountable> keepAlive)
-        : tasks(count), m_keepAlive(std::move(keepAlive)), m_running(count)
+    AsyncBatch(std::size_t count, boost::intrusive_ptr<const IRefCountable> keepAlive, std::mutex& handOverMutex)
+        : tasks(count), m_keepAlive(std::move(keepAlive)), m_running(count), m_handOverMutex(handOverMutex)
     {
     }
 
@@ -77,12 +79,14 @@ public:
         }
         task.stage = LoadTask::Stage::Settled;
         Done();
-        // The promise goes as soon as the outcome is handed over, so that
-        // the collector's future holds the last reference to it, and an
-        // exception of the callback is freed where it was collected.
+        // The promise and the exception go before the mutex is released, so
+        // that the collector's future holds the last reference to the
+        // outcome, and an exception of the callback is freed where it was
+        // collected.
+        const std::lock_guard handing(m_handOverMutex);
         std::promise<PluginInfo> handOver = std::move(task.outcome);
         if (failure) {
-            handOver.set_exception(failure);
+            handOver.set_exception(std::move(failure));
         } else {
             handOver.set_value(std::move(outcome));
         }
@@ -99,7 +103,9 @@ public:
             return;
         }
         Done();
-        std::promise<PluginInfo>(std::move(task.outcome)).set_value(StartFailure(task.name, error));
+        PluginInfo outcome = StartFailure(task.name, error);
+        const std::lock_guard handing(m_handOverMutex);
+        std::promise<PluginInfo>(std::move(task.outcome)).set_value(std::move(outcome));
     }
 
     std::vector<LoadTask> tasks;
@@ -114,6 +120,7 @@ private:
 
     boost::intrusive_ptr<const IRefCountable> m_keepAlive;
     std::atomic<std::size_t> m_running;
+    std::mutex& m_handOverMutex;
 };
 
 // Starts each load of batch on a thread of its own (start), where it runs

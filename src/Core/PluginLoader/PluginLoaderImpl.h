@@ -174,7 +174,7 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
     if (plugins.empty()) {
         return outcomes;
     }
-    const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
+    const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive, mutex);
     auto load = [entryPoint, folders, callback, registrator](const std::string& name, std::size_t position) {
         const ioPath folder = folders.FolderOf(position, name);
         if (position >= folders.firstExtra && SkippedAsOtherFactorys(folder, name, entryPoint)) {
