@@ -147,10 +147,18 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }
     // Logged as a load that failed: the reason first, then the load's line.
-    const std::vector<std::string> texts = log.Texts();
-    const auto reason = std::find(texts.begin(), texts.end(), "ErrorDescription: " + failed.errorDescription);
-    ASSERT_NE(reason, texts.end());
-    EXPECT_EQ(std::find(texts.begin(), texts.end(), "LoaderGood2 loading failed ") - reason, 1);
+    // The other tasks log from their own threads meanwhile, so only the
+    // lines about LoaderGood2 are compared.
+    const std::string reason = "ErrorDescription: " + failed.errorDescription;
+    std::vector<std::string> texts;
+    for (const std::string& text : log.Texts()) {
+        if (text == reason || text.find("LoaderGood2") != std::string::npos) {
+            texts.push_back(text);
+        }
+    }
+    EXPECT_THAT(texts, testing::IsSupersetOf({reason, std::string("LoaderGood2 loading failed ")}));
+    const auto first = std::find(texts.begin(), texts.end(), reason);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "LoaderGood2 loading failed ") - first, 1) << testing::PrintToString(texts);
 }
 
 // Runs the second task, then reports its start as failed, as a system may
