@@ -4,6 +4,7 @@
 // and the extra module at once.
 
 #include "FactoryTestSupport.h"
+#include "support/PrintRegistration.h"
 
 #include <Tarvex/Proc/IAlgorithmFactory.h>
 
@@ -16,6 +17,8 @@ namespace {
 
 // Module indexes of the ordered fixtures (fixtures/CMakeLists.txt).
 constexpr std::uint32_t kFiltersBase = 1;
+constexpr std::uint32_t kFiltersCodec = 2;
+constexpr std::uint32_t kFiltersGpu = 3;
 constexpr std::uint32_t kLate = 5;
 
 void WaitForLoads()
@@ -59,6 +62,37 @@ TEST_P(LoadOrderTest, EveryLookupAnswersAsTheSynchronousLoadOfTheList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LoadOrderTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
+                         [](const auto& info) { return info.param == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous"; });
+
+using ThreadedRegistrationTest = testing::TestWithParam<PluginLoader::LoadMode>;
+
+// In the threaded set FiltersCodec registers from a thread of its own, 100 ms
+// after FiltersGpu, listed later (for the algorithm factory as its extra
+// module), has registered the same names: the registrations still take
+// FiltersCodec's place and name.
+TEST_P(ThreadedRegistrationTest, RegistrationsFromAThreadOfTheEntryPointKeepTheirModulesPlace)
+{
+    UsePlugins("threaded", GetParam());
+    EmptyGroupLoader().SetExtraPlugins({"FiltersGpu"});
+    const Host host;
+    const FilterFactoryPtr factory = host.Create();
+    const AlgorithmFactoryPtr algorithmFactory = AlgorithmFactory::Create();
+    WaitForLoads();
+    EXPECT_EQ(factory->CreateFilterResize(host.video, ImplNames::DEFAULT)->GetVideoFormat().width, kFiltersCodec);
+    EXPECT_EQ(factory->CreateFilterAudioEx(host.audio, ProbeSettings(AUDIO_CLASS_ID), "shared")->GetAudioFormat().sampleRate, kFiltersCodec);
+    EXPECT_EQ(algorithmFactory->CreateAudioFormatter()->GetOutputFormat({}).sampleRate, kFiltersGpu);
+    std::vector<Registration> resizes;
+    for (const Registration& registration : FilterFactory::GetRegistrations(factory)) {
+        if (registration.kind == "Resize filter") {
+            resizes.push_back(registration);
+        }
+    }
+    EXPECT_EQ(resizes, (std::vector<Registration>{{"Resize filter", "shared", "FiltersCodec", true}, {"Resize filter", "shared", "FiltersGpu", false}}));
+    EXPECT_EQ(AlgorithmFactory::GetRegistrations(algorithmFactory),
+              (std::vector<Registration>{{"AudioFormatter", "shared", "FiltersCodec", false}, {"AudioFormatter", "shared", "FiltersGpu", true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ThreadedRegistrationTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
                          [](const auto& info) { return info.param == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous"; });
 
 } // namespace

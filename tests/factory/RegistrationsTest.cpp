@@ -87,10 +87,10 @@ TEST_P(RegistrationsModeTest, ListsTheSamplesAndAnOwnModuleWithTheModuleOfEachEn
               (std::vector<Registration>{{"AudioFormatter", "codec", "FiltersCodec", false}, {"AudioFormatter", "own", "OwnFilters", true}}));
 }
 
-// The module of a registration is the one whose entry point the registering
-// thread runs: the outer module again after its entry point loaded another
-// one, none on a thread the entry point started.
-TEST_P(RegistrationsModeTest, AnEntryIsTheModulesWhoseEntryPointTheRegisteringThreadRuns)
+// The module of a registration is the one whose registrator it came through:
+// the outer module again after its entry point loaded another one, and also
+// on a thread the entry point started.
+TEST_P(RegistrationsModeTest, AnEntryIsTheModuleOfTheRegistratorItCameThrough)
 {
     UseSamplesAndOwn(GetParam(), {"Nesting"});
     const FilterFactoryPtr factory = Host().Create();
@@ -104,7 +104,7 @@ TEST_P(RegistrationsModeTest, AnEntryIsTheModulesWhoseEntryPointTheRegisteringTh
     }
     EXPECT_EQ(nesting, (std::vector<Registration>{{"Resize filter", "before", "Nesting", false},
                                                   {"Resize filter", "after", "Nesting", false},
-                                                  {"Resize filter", "from-thread", "", false}}));
+                                                  {"Resize filter", "from-thread", "Nesting", false}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, RegistrationsModeTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),

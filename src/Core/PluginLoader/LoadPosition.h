@@ -1,57 +1,58 @@
 #pragma once
 
 // Not for hosts: installed only because PluginLoaderImpl.h and LoadOrder.h need it.
-// The calling thread's current load (CurrentLoad.h): the place in its batch
-// of the module whose entry point an asynchronous load task is running, which
-// the registries order registrations by, and in either load mode the name of
-// the module whose entry point runs, which they record. Plugins see nothing
-// of it.
-
-#include <Tarvex/Core/CurrentLoad.h>
+// The load an entry point runs in, as the registries record it: the place in
+// its batch of a module that an asynchronous load task loads, which they order
+// registrations by, and in either load mode the name of the module. The
+// loader hands it to a registrator that records it (LoadRegistrator), which
+// passes the module a registrator of that one load: so every registration
+// made through it carries the load, whichever thread the module makes it on.
+// Plugins see nothing of it.
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 namespace Tarvex::Core::Details {
 
-// kNoLoadPosition on a thread that runs no entry point of an asynchronous load.
-inline std::uint32_t CurrentLoadPosition() noexcept
-{
-    return ThisThreadsLoad().position;
-}
+inline constexpr std::uint32_t kNoLoadPosition = std::numeric_limits<std::uint32_t>::max();
 
-// Sets the calling thread's load position for its lifetime, and puts the
-// previous one back after it.
-class ScopedLoadPosition {
-public:
-    explicit ScopedLoadPosition(std::uint32_t position) noexcept : m_previous(ThisThreadsLoad().position) { ThisThreadsLoad().position = position; }
-    ScopedLoadPosition(const ScopedLoadPosition&) = delete;
-    ScopedLoadPosition& operator=(const ScopedLoadPosition&) = delete;
-    ~ScopedLoadPosition() { ThisThreadsLoad().position = m_previous; }
+// One module's load: its place in an asynchronous batch, or kNoLoadPosition,
+// and its base name, or null outside a load.
+struct ModuleLoad {
+    std::uint32_t position = kNoLoadPosition;
+    const std::string* module = nullptr;
 
-private:
-    std::uint32_t m_previous;
+    // The module's name; empty outside a load.
+    std::string Module() const { return module ? *module : std::string(); }
 };
 
-// The base name of the module whose entry point the calling thread runs, in
-// either load mode; empty on a thread that runs none.
-inline std::string CurrentLoadModule()
-{
-    const std::string* module = ThisThreadsLoad().module;
-    return module ? *module : std::string();
-}
-
-// Makes name, which must outlive it, the calling thread's load module for its
-// lifetime, and puts the previous one back after it.
-class ScopedLoadModule {
+// A registrator of interface T whose registrations record their load. The
+// loader calls each entry point through CallEntryPoint, which hands it a
+// registrator of T bound to load, valid while the entry point runs.
+template <class T>
+class LoadRegistrator : public T {
 public:
-    explicit ScopedLoadModule(const std::string& name) noexcept : m_previous(ThisThreadsLoad().module) { ThisThreadsLoad().module = &name; }
-    ScopedLoadModule(const ScopedLoadModule&) = delete;
-    ScopedLoadModule& operator=(const ScopedLoadModule&) = delete;
-    ~ScopedLoadModule() { ThisThreadsLoad().module = m_previous; }
+    virtual void CallEntryPoint(void (*entryPoint)(T*), const ModuleLoad& load) = 0;
 
-private:
-    const std::string* m_previous;
+protected:
+    ~LoadRegistrator() override = default;
 };
+
+// Calls entryPoint with registrator, through CallEntryPoint with load when
+// registrator is a LoadRegistrator; any other registrator, a host's own, is
+// handed as it is.
+template <class T>
+void CallEntryPoint(void (*entryPoint)(T*), T* registrator, const ModuleLoad& load)
+{
+    if constexpr (std::is_polymorphic_v<T>) {
+        if (auto* recording = dynamic_cast<LoadRegistrator<T>*>(registrator)) {
+            recording->CallEntryPoint(entryPoint, load);
+            return;
+        }
+    }
+    entryPoint(registrator);
+}
 
 } // namespace Tarvex::Core::Details

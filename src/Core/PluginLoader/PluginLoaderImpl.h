@@ -86,11 +86,14 @@ inline bool SkippedAsOtherFactorys(const ioPath& pluginDir, const std::string& n
     return true;
 }
 
-// Loads one module and calls its entry point with the registrator. Never
-// throws for a failing module: the failure is logged and returned. Only an
-// exception of the callback leaves it.
+// Loads one module and calls its entry point with the registrator, which
+// records name and position when it is a LoadRegistrator (position: the
+// module's place in an asynchronous batch). Never throws for a failing
+// module: the failure is logged and returned. Only an exception of the
+// callback leaves it.
 template <class T>
-PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator)
+PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
+                      std::uint32_t position = kNoLoadPosition)
 {
     std::chrono::nanoseconds loadDuration{0};
     std::chrono::nanoseconds registrationDuration{0};
@@ -115,8 +118,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 
     try {
         Utils::ScopedTimer timer(registrationDuration);
-        const ScopedLoadModule module(name);
-        reinterpret_cast<void (*)(T*)>(address)(registrator);
+        CallEntryPoint(reinterpret_cast<void (*)(T*)>(address), registrator, ModuleLoad{position, &name});
         TARVEX_LOG_INFO << Utils::Escaped(name) << ": resources registration done.";
     } catch (...) {
         std::string text = boost::current_exception_diagnostic_information(true);
@@ -156,8 +158,8 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
 // replaced, earlier loads of the same names still running, have finished.
 // One thread, started here, starts a thread per module: so the caller starts
 // one thread however many modules there are, and opens none of them. A load
-// runs the entry point at its module's position in the list
-// (ScopedLoadPosition), from its folder, which the task finds; an extra
+// runs the entry point at its module's position in the list (LoadPlugin),
+// from its folder, which the task finds; an extra
 // module's (from folders.firstExtra on) first tells whether the module is
 // meant for another factory only, and then skips it with an INFO line and the
 // outcome Pending. The callback is the batch's own copy; keepAlive is held
@@ -180,8 +182,7 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
         if (position >= folders.firstExtra && SkippedAsOtherFactorys(folder, name, entryPoint)) {
             return PluginInfo{PluginState::Pending, {}};
         }
-        const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
-        return LoadPlugin<T>(name, entryPoint, folder, callback, registrator);
+        return LoadPlugin<T>(name, entryPoint, folder, callback, registrator, static_cast<std::uint32_t>(position));
     };
     const auto shared = std::make_shared<const decltype(load)>(std::move(load));
     std::vector<std::shared_future<PluginInfo>> replaced;

@@ -2,7 +2,6 @@
 // the one creator it calls, and their listing.
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 
-#include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/Exceptions/Raise.h"
 
@@ -48,12 +47,36 @@ std::vector<Registration> AlgorithmFactory::GetRegistrations(const AlgorithmFact
     return registrations;
 }
 
+// What an entry point receives: the load stays with it, whichever thread
+// registers through it.
+class AlgorithmFactory::ForLoad final : public IAlgorithmFactoryRegistrator {
+public:
+    ForLoad(AlgorithmFactory& factory, const Core::Details::ModuleLoad& load) : m_factory(factory), m_load(load) {}
+    ~ForLoad() override = default;
+
+    void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) override { m_factory.Register(implName, creator, m_load); }
+
+private:
+    AlgorithmFactory& m_factory;
+    const Core::Details::ModuleLoad m_load;
+};
+
+void AlgorithmFactory::CallEntryPoint(void (*entryPoint)(IAlgorithmFactoryRegistrator*), const Core::Details::ModuleLoad& load)
+{
+    ForLoad registrator(*this, load);
+    entryPoint(&registrator);
+}
+
 void AlgorithmFactory::RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator)
 {
-    std::string module = Core::Details::CurrentLoadModule();
+    Register(implName, creator, {});
+}
+
+void AlgorithmFactory::Register(const std::string& implName, AudioFormatterCreator creator, const Core::Details::ModuleLoad& load)
+{
+    std::string module = load.Module();
     const std::lock_guard lock(m_registrationMutex);
-    // The position of the module whose entry point runs on this thread.
-    const Details::LoadOrder order = m_loadOrder.Next(Core::Details::CurrentLoadPosition());
+    const Details::LoadOrder order = m_loadOrder.Next(load.position);
     const CreatorEntry<AudioFormatterCreator>& entry = m_audioFormatters.Insert(order, implName, creator, std::move(module));
     // A module earlier in load order that registers after a later one does
     // not replace the later one's creator.

@@ -3,6 +3,7 @@
 // AlgorithmFactory: builds audio formatters with the creator its plugin
 // module registered.
 
+#include "Core/PluginLoader/LoadPosition.h"
 #include "Proc/Filters/FilterFactory/CreatorList.h"
 #include "Proc/Filters/FilterFactory/LoadOrder.h"
 #include "Proc/Filters/FilterFactory/Registration.h"
@@ -25,7 +26,7 @@ namespace Tarvex::Proc {
 // registered: of several, the one latest in load order (LoadOrder), as a
 // synchronous load leaves it. The registrator base is private: only the
 // loader, handed it by Create, registers.
-class AlgorithmFactory final : public RefCounted<IAlgorithmFactory>, private IAlgorithmFactoryRegistrator {
+class AlgorithmFactory final : public RefCounted<IAlgorithmFactory>, private Core::Details::LoadRegistrator<IAlgorithmFactoryRegistrator> {
 public:
     // Loads GetPluginList() and then the loader's extra modules with the
     // "AlgorithmRegistrator" entry point through the loader of the empty group
@@ -51,7 +52,14 @@ private:
     AlgorithmFactory() = default;
     ~AlgorithmFactory() override = default;
 
+    // A registration made outside a load: no position, no module.
     void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) override;
+    // The loader's call of an entry point, which receives a ForLoad of load.
+    void CallEntryPoint(void (*entryPoint)(IAlgorithmFactoryRegistrator*), const Core::Details::ModuleLoad& load) override;
+    // Keeps the registration at load's place in load order, with its module.
+    void Register(const std::string& implName, AudioFormatterCreator creator, const Core::Details::ModuleLoad& load);
+    // The registrator of one load: forwards to Register with that load.
+    class ForLoad;
 
     // Every registration in load order; the entry whose creator creations
     // call, which a loader task may replace while clients read it.

@@ -3,6 +3,7 @@
 // FilterFactory, which builds filters with the creators its plugin modules
 // registered, and Get, the typed lookup that raises on a miss.
 
+#include "Core/PluginLoader/LoadPosition.h"
 #include "Proc/Filters/Exceptions/Raise.h"
 #include "Proc/Filters/FilterFactory/Lookup.h"
 #include "Proc/Filters/FilterFactory/Registration.h"
@@ -55,7 +56,7 @@ auto Get(const Entries& registry, const DisplayName& displayName, const std::str
 // the factory lives while a reference to it does (and, in the asynchronous
 // mode, until its loads have finished); what it created lives on its own
 // references.
-class FilterFactory final : public RefCounted<IFilterFactory>, private IFilterFactoryRegistrator {
+class FilterFactory final : public RefCounted<IFilterFactory>, private Core::Details::LoadRegistrator<IFilterFactoryRegistrator> {
 public:
     // Builds a factory with its own algorithm factory, loads GetPluginList()
     // and then the loader's extra modules (SetExtraPlugins) with the
@@ -150,6 +151,7 @@ private:
     FilterFactory(const EffectFactoryPtr& effectFactory, const FactoryDataVideoPtr& factoryDataVideo, const ASSLibraryPtr& assLibrary);
     ~FilterFactory() override = default;
 
+    // Registrations made outside a load: no position, no module.
 #define TARVEX_FILTER_KIND(Kind, Display) void RegisterFilter##Kind(const std::string& implName, Filter##Kind##Creator creator) override;
 #include <Tarvex/Proc/FilterKinds.def>
 
@@ -158,19 +160,25 @@ private:
     void RegisterFilterSubtitleEx(const std::string& classId, const std::string& implName, FilterSubtitleExCreator creator) override;
     void RegisterFilterRawEx(const std::string& classId, const std::string& implName, FilterRawExCreator creator) override;
 
+    // The loader's call of an entry point, which receives a ForLoad of load.
+    void CallEntryPoint(void (*entryPoint)(IFilterFactoryRegistrator*), const Core::Details::ModuleLoad& load) override;
+    // The registrator of one load: forwards each registration to the factory
+    // with that load. Defined in FilterFactoryRegistration.cpp.
+    class ForLoad;
+
     // The audio-volume filter that stream is, holding the stream's reference;
     // empty when the object does not implement IFilterAudioVolume.
     static boost::intrusive_ptr<IFilterAudioVolume> Cast(StreamAudioPtr stream);
 
-    // Inserts at the registration's LoadOrder, under the mutex. A null typed
+    // Inserts at the registration's LoadOrder, with load's position and
+    // module, under the mutex. A null typed
     // creator is refused, so that it can neither crash a creation nor shadow
     // a later real creator. Defined in FilterFactoryRegistration.cpp.
     template <class Creator>
-    void Insert(Details::LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
+    void Insert(Details::LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator, const Core::Details::ModuleLoad& load);
     template <class Creator>
-    void Insert(Details::ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
-    // The place of a registration arriving now; m_registryMutex is held.
-    Details::LoadOrder NextOrderLocked();
+    void Insert(Details::ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator,
+                const Core::Details::ModuleLoad& load);
 
     AlgorithmFactoryPtr m_algorithmFactory;
     EffectFactoryPtr m_effectFactory;
