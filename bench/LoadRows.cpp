@@ -7,6 +7,8 @@
 
 #include "support/RecordingRegistrator.h"
 
+#include <Tarvex/Proc/Config.h>
+
 #include <dlfcn.h>
 
 #include <iostream>
@@ -28,10 +30,10 @@ void OpenAndRegister(const std::vector<std::string>& files)
         if (module == nullptr) {
             throw std::runtime_error(dlerror());
         }
-        if (auto* entry = reinterpret_cast<void (*)(IFilterFactoryRegistrator*)>(dlsym(module, "FilterRegistrator"))) {
+        if (auto* entry = reinterpret_cast<void (*)(IFilterFactoryRegistrator*)>(dlsym(module, EntryPointNames::FILTER_REGISTRATOR))) {
             entry(&registrator);
         }
-        if (auto* entry = reinterpret_cast<void (*)(IAlgorithmFactoryRegistrator*)>(dlsym(module, "AlgorithmRegistrator"))) {
+        if (auto* entry = reinterpret_cast<void (*)(IAlgorithmFactoryRegistrator*)>(dlsym(module, EntryPointNames::ALGORITHM_REGISTRATOR))) {
             entry(&registrator);
         }
         dlclose(module);

@@ -40,13 +40,13 @@ install(TARGETS tarvex-inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # own. The API reference (cmake/Docs.cmake) is made from the lists but the
 # last: the templates' contract is PluginLoader.h's.
 set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugin.h RefCount.h Visibility.h
-  Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
+  Core/CurrentLoad.h Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
   Proc/Config.h Proc/FilterKinds.def Proc/Filters.h Proc/IAlgorithmFactory.h Proc/IFilterFactory.h Proc/Media.h Proc/Settings.h)
 set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
 set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
   FilterFactory/AlgorithmFactory.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
-  FilterFactory/FilterFactory.h FilterFactory/Lookup.h FilterFactory/OrderedList.h)
-set(TARVEX_LOADING_TEMPLATE_HEADERS Escaped.h InfoLogged.h LoadPosition.h LoadTask.h OtherFactorysModule.h PluginLoaderBatch.h
+  FilterFactory/FilterFactory.h FilterFactory/LoadOrder.h FilterFactory/Lookup.h FilterFactory/OrderedList.h FilterFactory/Registration.h)
+set(TARVEX_LOADING_TEMPLATE_HEADERS Escaped.h InfoLogged.h LoadPosition.h LoadTask.h ModuleFolders.h OtherFactorysModule.h PluginLoaderBatch.h
   PluginLoaderImpl.h ScopedLogLine.h ScopedTimer.h)
 list(TRANSFORM TARVEX_LOADING_TEMPLATE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Core/PluginLoader/")
 list(TRANSFORM TARVEX_PUBLIC_PLATFORM_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/platform/Tarvex/")

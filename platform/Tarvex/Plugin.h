@@ -46,9 +46,16 @@ namespace Tarvex::Core::Details {
 } // namespace Tarvex::Core::Details
 #endif
 
-// Define either or both in a plugin module:
-//   TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }
-//   TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator) { ... }
+// The entry points. Define either or both in a plugin module (the factories
+// look them up by the names in Proc::EntryPointNames):
+// ```
+// TARVEX_PLUGIN_EXPORT void FilterRegistrator(Tarvex::Proc::IFilterFactoryRegistrator* registrator) { ... }
+// TARVEX_PLUGIN_EXPORT void AlgorithmRegistrator(Tarvex::Proc::IAlgorithmFactoryRegistrator* registrator) { ... }
+// ```
+// It registers the module's creators through registrator, on the loading
+// thread. An exception it throws makes the load RegistrationFailed, and what
+// it registered before it threw stays registered and creatable: register
+// nothing before a step that may fail, or expect such entries to be used.
 // The registrator pointer is valid only during the entry point's call: keep
 // no copy of it and register nothing after the entry point has returned. The
 // factory behind it may be destroyed as soon as the call returns.

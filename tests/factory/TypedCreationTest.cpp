@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -176,6 +178,28 @@ TEST_P(TypedCreationTest, AMissRaisesAlgorithmExceptionNamingTheKind)
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, TypedCreationTest, testing::ValuesIn(Operations()),
                          [](const testing::TestParamInfo<Operation>& info) { return std::string(info.param.kind); });
+
+// The hand-written lists of the tests against FilterKinds.def: a kind added
+// there without its row above or its display name fails here, by name.
+TEST(TypedKindListsTest, EveryKindWithACreationHasARowAndADisplayName)
+{
+    std::vector<std::string_view> kinds;
+#define TARVEX_FILTER_KIND(Kind, Display) kinds.push_back(#Kind);
+#include <Tarvex/Proc/FilterKinds.def>
+    std::erase(kinds, "Orphan"); // no operation creates it
+    std::vector<std::string_view> rows;
+    for (const Operation& operation : Operations()) {
+        rows.push_back(operation.kind);
+    }
+    std::vector<std::string_view> displayNames;
+    for (const KindDisplayName& entry : kKindDisplayNames) {
+        displayNames.push_back(entry.kind);
+    }
+    EXPECT_EQ(displayNames, kinds);
+    std::ranges::sort(rows);
+    std::ranges::sort(kinds);
+    EXPECT_EQ(rows, kinds);
+}
 
 class TypedCreationCornerTest : public testing::Test {
 protected:

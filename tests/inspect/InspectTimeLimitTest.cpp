@@ -34,6 +34,19 @@ TEST_P(InspectTimeLimitTest, AModulePastTheLimitIsReportedAndItsProcessKilled)
 
 INSTANTIATE_TEST_SUITE_P(Modes, InspectTimeLimitTest, ::testing::Values("sync", "async"));
 
+// Two seconds to load and two more at exit: each is within the limit, the
+// two together are not.
+TEST(InspectTimeLimitTest, TheLimitBoundsAModulesLoadAndExitTogether)
+{
+    const Result result = RunInspector(kFixtures + "--json --timeout 3 InspectSlowExit", "TARVEX_EXTRA_PLUGINS=InspectSlowExit");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    const json::value* row = FindModule(report, "InspectSlowExit", "FilterRegistrator");
+    ASSERT_TRUE(row) << result.out;
+    EXPECT_EQ(Text(row->at("outcome")), "TimedOut");
+    EXPECT_EQ(Text(row->at("error")), "timed out after 3 s at unload");
+}
+
 } // namespace
 
 } // namespace Tarvex::Testing

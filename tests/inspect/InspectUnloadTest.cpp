@@ -54,6 +54,29 @@ TEST(InspectUnloadTest, TheTextReportShowsTheModulesLogOnlyWhenVerbose)
     EXPECT_NE(verbose.out.find(kTerminateText), std::string::npos) << verbose.out;
 }
 
+// The creations' child loads the module too, and ends as it does: the
+// factory's one row says so, and no second row follows it.
+TEST(InspectUnloadTest, ACrashAtUnloadFailsTheFactorysOneRowOfTheCreations)
+{
+    SKIP_WHERE_EXIT_IS_HARMLESS();
+    const Result result = RunInspector(kFixtures + "--json --create InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    const json::value report = json::parse(result.out);
+    const json::array& creations = report.at("creations").as_array();
+    ASSERT_EQ(creations.size(), 2u) << creations; // the factory, then Resize
+    EXPECT_EQ(Text(creations[0].at("kind")), "FilterFactory");
+    EXPECT_FALSE(creations[0].at("ok").as_bool());
+    EXPECT_TRUE(Text(creations[0].at("error")).starts_with("crashed at unload: ")) << creations[0];
+    EXPECT_EQ(Text(creations[1].at("kind")), "Resize");
+
+    const Result text = RunInspector(kFixtures + "--create InspectThrowAtExit", "TARVEX_EXTRA_PLUGINS=InspectThrowAtExit");
+    std::size_t factoryRows = 0;
+    for (std::size_t at = 0; (at = text.out.find("\n  FilterFactory::Create ", at)) != std::string::npos; ++at) {
+        ++factoryRows;
+    }
+    EXPECT_EQ(factoryRows, 1u) << text.out;
+}
+
 } // namespace
 
 } // namespace Tarvex::Testing

@@ -71,11 +71,6 @@ expect("${build_type}" "=Release$")
 foreach(project host plugin registrator)
   run(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/${project}")
 endforeach()
-run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
-set(my_upscale "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
-if(NOT EXISTS "${my_upscale}")
-  message(FATAL_ERROR "the plugin was not installed into ${plugins}")
-endif()
 
 # An installed plugin finds the platform library through its own run path, as
 # the system's loader and tools such as ldd see it.
@@ -86,12 +81,10 @@ function(expect_platform_found module)
   run(dependencies ldd "${module}")
   expect("${dependencies}" "libTarvexPlatform[.a-z0-9]* => ${prefix}/lib/")
 endfunction()
-expect_platform_found("${my_upscale}")
-
 # TZ named: with TZ unset glibc re-reads the zone on every line that glog logs,
 # which ThreadSanitizer reports as a race inside glibc when tasks log.
 set(clean_env "${CMAKE_COMMAND}" -E env --unset=TARVEX_PLUGIN_DIR --unset=TARVEX_DISABLED_PLUGINS --unset=TARVEX_PLUGIN_LOAD_MODE
-  --unset=TARVEX_EXTRA_PLUGINS TZ=:/etc/localtime)
+  --unset=TARVEX_EXTRA_PLUGINS --unset=TARVEX_PLUGIN_PATH TZ=:/etc/localtime)
 if(WINDOWS)
   # The hosts find the package's DLLs in its bin/ folder.
   list(APPEND clean_env "WINEPATH=${prefix}/bin")
@@ -104,6 +97,24 @@ run(out ${clean_env} ${host})
 expect("${out}" "Resize default: 1280x720 -> 1280x720\n")
 expect("${out}" "AudioEx Tarvex.SettingsFilterAudioVolume default: gain 0.5, 48000 Hz\nAudioVolume default: gain 1\n")
 
+# The plugin from its own build folder, not installed yet, through the
+# plugin path.
+set(own_folder "${WORK_DIR}/plugin")
+if(WINDOWS)
+  set(own_folder "Z:${own_folder}") # Wine's drive for the root
+endif()
+run(out ${clean_env} TARVEX_EXTRA_PLUGINS=MyUpscale "TARVEX_PLUGIN_PATH=${own_folder}" ${host} upscale)
+expect("${out}" "Resize upscale: 1280x720 -> 2560x1440\n")
+expect("${out_ERR}" "MyUpscale: resources registration done\\.")
+
+# Installed into the plugin folder.
+run(ignored "${CMAKE_COMMAND}" --install "${WORK_DIR}/plugin")
+set(my_upscale "${plugins}/${MODULE_PREFIX}MyUpscale${MODULE_SUFFIX}")
+if(NOT EXISTS "${my_upscale}")
+  message(FATAL_ERROR "the plugin was not installed into ${plugins}")
+endif()
+expect_platform_found("${my_upscale}")
+
 # The extra module, in both load modes: the filter factory loads it after its
 # list, the algorithm factory skips it.
 foreach(mode sync async)
@@ -113,6 +124,17 @@ foreach(mode sync async)
   expect("${out_ERR}" "MyUpscale: resources registration done\\.")
   expect("${out_ERR}" "MyUpscale skipped: it exports no AlgorithmRegistrator")
 endforeach()
+
+# A name no module registered: the catch prints the description, the throw
+# location and the call stack, and boost::diagnostic_information on request.
+execute_process(COMMAND ${clean_env} EXAMPLE_HOST_DIAGNOSTICS=1 ${host} sharp RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE err)
+expect("${result}" "^1$")
+expect("${err}" "error: sharp for Resize filter was not registered\nraised in Get at [^\n]*FilterFactory\\.h:[0-9]+\ncall stack:\n#0 ")
+if(NOT EMULATOR)
+  expect("${err}" "\n#[0-9]+ [^\n]*CreateFilterResize")
+endif()
+expect("${err}" "Dynamic exception type: [^\n]*AlgorithmException")
+expect("${err}" "std::exception::what: std::exception\n")
 
 # The loading templates, instantiated by a host for a registrator of its own:
 # the sample module and the extra one, in both load modes.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -166,6 +167,12 @@ TEST(ElfCheckTest, ADynamicSectionMustEndInsideTheFileBackedPart)
         Patch<Elf64_Addr>(bytes, offset + offsetof(Elf64_Phdr, p_vaddr), placement.address);
         Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_filesz), placement.fileSize);
         Patch<Elf64_Xword>(bytes, offset + offsetof(Elf64_Phdr, p_memsz), placement.memorySize);
+        // What lies there becomes a dynamic section of DT_NULL entries only,
+        // so that only its placement decides.
+        const std::uint64_t fileOffset = load.p_offset + (placement.address - load.p_vaddr);
+        Patch<Elf64_Off>(bytes, offset + offsetof(Elf64_Phdr, p_offset), fileOffset);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(fileOffset),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(fileOffset + placement.fileSize, bytes.size())), char{0});
         const std::optional<std::string> defect = Core::Details::FindElfDefect(bytes.size(), [&bytes](std::uint64_t from, std::span<std::byte> out) {
             std::memcpy(out.data(), bytes.data() + from, out.size());
             return true;

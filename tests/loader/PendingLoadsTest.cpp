@@ -1,18 +1,26 @@
-// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads)
-// and a load whose task cannot be started.
+// Pending asynchronous loads: the bounded wait of hosts (WaitForPendingLoads),
+// the query that never waits (PollPluginState) and a load whose task cannot
+// be started.
 #include "LoaderFixture.h"
 
 #include "loader/fixtures/SlowGate.h"
+#include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -54,6 +62,58 @@ TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
+// PollPluginState never waits: Pending while an entry point blocks, also
+// while another caller waits for that load in GetPluginState, and the outcome
+// once the load has finished, without anybody else collecting it. A poll that
+// waited would hang here (the watchdog ends the run); one that never collected
+// would keep answering Pending.
+TEST_F(LoaderTest, PollPluginStateAnswersAtOnceAndCollectsAFinishedLoad)
+{
+    const Watchdog watchdog(std::chrono::seconds(60), "polling loads whose entry points block");
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderHangs", "LoaderSlow", "LoaderGood", "LoaderMissing"});
+    EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
+    EXPECT_EQ(loader.PollPluginState("LoaderNeverListed"), PluginState::Pending);
+
+    auto waiting = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(waiting.get(), PluginState::Loaded);
+    EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Loaded);
+
+    // Loads that finish on their own, collected by nobody but the poll.
+    for (const auto& [name, outcome] : {std::pair{"LoaderGood", PluginState::Loaded}, std::pair{"LoaderMissing", PluginState::LoadFailed}}) {
+        PluginState state = PluginState::Pending;
+        while ((state = loader.PollPluginState(name)) == PluginState::Pending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(state, outcome) << name;
+    }
+    EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+}
+
+// A load callback's exception reaches the poll that collects its load, as it
+// reaches GetPluginState; the load is collected then.
+TEST_F(LoaderTest, PollPluginStateRethrowsTheLoadCallbacksException)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    loader.SetLoadCallback([](const Core::Details::LoadInfo&) { throw std::runtime_error("callback refused"); });
+    LoadPlugins({"LoaderGood"});
+    const Watchdog watchdog(std::chrono::seconds(60), "polling a load whose callback throws");
+    bool thrown = false;
+    while (!thrown) {
+        try {
+            ASSERT_EQ(loader.PollPluginState("LoaderGood"), PluginState::Pending);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "callback refused");
+            thrown = true;
+        }
+    }
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), IsEmpty());
+}
+
 // Starts tasks as the loader does, but throws, as starting a thread throws
 // when none can be started, for the second task.
 struct SecondStartFails {
@@ -78,8 +138,8 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     Core::Details::Generations generations;
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartFails{});
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, SecondStartFails{});
     const PluginInfo failed = pending.at("LoaderGood2").get();
     EXPECT_EQ(failed.state, PluginState::LoadFailed);
     EXPECT_THAT(failed.errorDescription, StartsWith("could not start a loading task: "));
@@ -117,10 +177,131 @@ TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
     Core::Details::Generations generations;
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, names.size(), SecondStartRunsAndFails{});
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, SecondStartRunsAndFails{});
     for (const std::string& name : names) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+}
+
+// A limit past what the clock can hold ("wait for ever") waits until the
+// loads have finished, not for no time at all.
+class EndlessLimitTest : public LoaderTest, public testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(EndlessLimitTest, WaitsUntilEveryLoadHasFinished)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow", "LoaderGood"});
+    auto waiting = std::async(std::launch::async, [this] { return loader.WaitForPendingLoads(GetParam()); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_THAT(waiting.get(), IsEmpty());
+    EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, EndlessLimitTest,
+                         testing::Values(std::chrono::milliseconds::max(),
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::years(10'000'000))),
+                         [](const auto& info) { return info.index == 0 ? std::string("Max") : std::string("TenMillionYears"); });
+
+// Keeps the second task and reports its start as failed; the test runs the
+// kept task later, as a thread the system started nonetheless would.
+struct SecondStartKeptAndFails {
+    template <class Task>
+    void operator()(Task&& task) const
+    {
+        if (++*calls == 2) {
+            *kept = std::forward<Task>(task);
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        Core::Details::StartDetached()(std::forward<Task>(task));
+    }
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    std::shared_ptr<std::function<void()>> kept = std::make_shared<std::function<void()>>();
+};
+
+// A load given up as not started never runs, even when its task runs after
+// AsyncLoad has returned: its outcome stays the failed start, and its module
+// registers nothing.
+TEST_F(LoaderTest, ATaskRunAfterItsStartFailedLeavesTheFailedStart)
+{
+    Core::Details::LoadedPlugins loaded;
+    Core::Details::PendingLoads pending;
+    Core::Details::Generations generations;
+    std::mutex mutex;
+    const SecondStartKeptAndFails start;
+    const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, start);
+    for (const char* name : {"LoaderGood", "LoaderGood3"}) {
+        EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+    const std::shared_future<PluginInfo> failed = pending.at("LoaderGood2");
+    ASSERT_EQ(failed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_TRUE(*start.kept);
+    (*start.kept)();
+    const PluginInfo outcome = failed.get();
+    EXPECT_EQ(outcome.state, PluginState::LoadFailed);
+    EXPECT_THAT(outcome.errorDescription, StartsWith("could not start a loading task: "));
+    EXPECT_THAT(registrator.Registrations(), testing::Not(testing::Contains(HasSubstr("LoaderGood2"))));
+}
+
+// One limit for the whole wait, not one per load: two loads that never
+// finish are both reported once the limit has passed, not after twice it.
+TEST_F(LoaderTest, WaitForPendingLoadsHasOneLimitForAllLoads)
+{
+    constexpr auto kLimit = std::chrono::seconds(2);
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderHangs", "LoaderSlow"});
+    const auto start = Clock::now();
+    EXPECT_THAT(loader.WaitForPendingLoads(kLimit), testing::UnorderedElementsAre("LoaderHangs", "LoaderSlow"));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, kLimit);
+    EXPECT_LT(waited, kLimit * 7 / 4);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
+}
+
+// A load another caller is collecting is still pending: the wait reports it
+// once the limit has passed.
+TEST_F(LoaderTest, WaitForPendingLoadsReportsALoadAnotherCallerIsCollecting)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto collector = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    // Time for the collector to reach its wait; the answer is the same before.
+    EXPECT_EQ(collector.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    const auto start = Clock::now();
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(100)), ElementsAre("LoaderSlow"));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(collector.get(), PluginState::Loaded);
+}
+
+// Every task the loader starts runs once, also when thread after thread
+// returns at once: none runs another's task, none is lost, none runs twice
+// (on Windows a thread record reused too early did each of these).
+TEST(StartDetachedTest, EveryTaskRunsExactlyOnceWhenTasksReturnAtOnce)
+{
+    constexpr int kTasks = 4000;
+    std::vector<std::atomic<int>> runs(kTasks);
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    for (int task = 0; task < kTasks; ++task) {
+        Core::Details::StartDetached()([&, task] {
+            ++runs[task];
+            const std::lock_guard lock(mutex);
+            ++done;
+            finished.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(finished.wait_for(lock, std::chrono::seconds(30), [&] { return done >= kTasks; })) << done << " of " << kTasks << " tasks ran";
+    }
+    for (int task = 0; task < kTasks; ++task) {
+        EXPECT_EQ(runs[task], 1) << "task " << task;
     }
 }
 

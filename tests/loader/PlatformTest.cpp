@@ -1,12 +1,15 @@
-// The platform layer under the loader: module file names, the default folder
-// and the configuration from the environment.
+// The platform layer under the loader: module file names, the default folder,
+// the configuration from the environment and the text form of load states.
 #include "LoaderFixture.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -46,6 +49,24 @@ public:
         }
     }
 };
+
+// The text form of a load's state, as log lines and test messages show it.
+TEST(PluginStateTest, ReadsAsTheEnumeratorsName)
+{
+    const std::pair<PluginState, std::string> cases[] = {
+        {PluginState::Pending, "Pending"},
+        {PluginState::Loaded, "Loaded"},
+        {PluginState::LoadFailed, "LoadFailed"},
+        {PluginState::RegistrationFailed, "RegistrationFailed"},
+        {static_cast<PluginState>(7), "PluginState(7)"},
+    };
+    for (const auto& [state, text] : cases) {
+        EXPECT_EQ(ToString(state), text);
+        std::ostringstream logged;
+        logged << state;
+        EXPECT_EQ(logged.str(), text);
+    }
+}
 
 TEST(ModuleNameTest, FollowsThePlatformRule)
 {

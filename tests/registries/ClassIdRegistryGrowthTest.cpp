@@ -18,6 +18,7 @@ namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
+using namespace Tarvex::Proc::Details;
 
 std::string ClassId(int writer, int index) { return "Tarvex.Settings" + std::to_string(writer) + "." + std::to_string(index); }
 
@@ -29,7 +30,7 @@ Entries Found(const ClassIdRegistry<int>& registry, const std::string& classId)
     Entries found;
     if (const LiveCreatorList<int>* entries = registry.Find(classId)) {
         for (const auto& entry : *entries) {
-            found.push_back(entry);
+            found.emplace_back(entry.name, entry.creator);
         }
     }
     return found;
@@ -58,6 +59,14 @@ TEST(ClassIdRegistryTest, EveryClassIdKeepsItsEntriesAsTheIndexGrows)
         ASSERT_EQ(Found(registry, ClassId(1, index)), Entries()) << index;
     }
     EXPECT_EQ(Found(registry, ClassId(0, kClassIds)), Entries());
+
+    // A walk visits each class id once, in the order of first registrations.
+    std::vector<std::string> visited;
+    registry.ForEach([&visited](const std::string& classId, const LiveCreatorList<int>&) { visited.push_back(classId); });
+    ASSERT_EQ(visited.size(), static_cast<std::size_t>(kClassIds));
+    for (int index = 0; index < kClassIds; ++index) {
+        ASSERT_EQ(visited[index], ClassId(0, index));
+    }
 }
 
 // Two writers, serialised by a mutex as the factory serialises registrations,
@@ -113,6 +122,28 @@ TEST(ClassIdRegistryTest, ReadersFindEveryCompletedRegistrationWhileNewClassIdsA
             }
         });
     }
+    // A walk of every class id visits each one complete before it started,
+    // and none without its entry.
+    readers.emplace_back([&] {
+        for (bool finished = false; !finished;) {
+            std::array<int, kWriters> before{};
+            finished = true;
+            for (int writer = 0; writer < kWriters; ++writer) {
+                before[writer] = completed[writer].load(std::memory_order_acquire);
+                finished = finished && before[writer] == kClassIdsPerWriter;
+            }
+            std::array<int, kWriters> visited{};
+            bool empty = false;
+            registry.ForEach([&](const std::string& classId, const LiveCreatorList<int>& entries) {
+                ++visited[classId[std::string("Tarvex.Settings").size()] - '0'];
+                empty = empty || entries.begin() == entries.end();
+            });
+            ASSERT_FALSE(empty);
+            for (int writer = 0; writer < kWriters; ++writer) {
+                ASSERT_GE(visited[writer], before[writer]);
+            }
+        }
+    });
     for (std::thread& thread : writers) {
         thread.join();
     }

@@ -1,12 +1,15 @@
 #pragma once
 
 // One child process that carries out a task of an isolated run, its standard
-// error read apart as its log. Defined per operating system in
-// Posix/Child.cpp and Windows/Child.cpp.
+// output and standard error read apart as its log. Defined per operating
+// system in Posix/Child.cpp and Windows/Child.cpp.
+
+#include "Log.h"
 
 #include <boost/json/value.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,18 +39,20 @@ public:
 
     enum class Read {
         Some,     // text grew
-        Ended,    // the child's output is closed: it has ended or is ending
+        Ended,    // the child has ended, and text holds all it wrote
         TimedOut, // nothing came before the deadline
     };
     // Appends what the child wrote to its protocol output to text, and what it
-    // wrote to its standard error (its log) to log, waiting until the protocol
-    // output grows or ends or deadline passes.
-    Read ReadUntil(std::string& text, std::string& log, std::chrono::steady_clock::time_point deadline);
+    // wrote to its standard output and standard error (its log) to log,
+    // waiting until the protocol output grows, the child ends or deadline
+    // passes. Once the child has ended its pipes are no longer waited for: a
+    // process it started may hold them open.
+    Read ReadUntil(std::string& text, ChildLog& log, std::chrono::steady_clock::time_point deadline);
 
     void Kill();
-    // Waits until the child has ended, and appends to log what is left of its
-    // standard error.
-    ChildEnd Wait(std::string& log);
+    // Waits until the child has ended, and appends to log what it still holds
+    // of it.
+    ChildEnd Wait(ChildLog& log);
 
 private:
     struct State;
@@ -55,8 +60,9 @@ private:
 };
 
 // A child that is a new run of the inspector (on Windows) has an argument of
-// its own at the end of its command line: removes it and returns true. A
-// forked child (POSIX) is no new run, and this returns false there.
-bool TakeChildArgument(std::vector<std::string>& arguments);
+// its own at the end of its command line: removes it, makes its standard
+// output a second way to its log, and returns what writes a protocol line to
+// the parent. A forked child (POSIX) is no new run: an empty function there.
+std::function<void(const std::string& line)> TakeChildArgument(std::vector<std::string>& arguments);
 
 } // namespace Tarvex::Inspect

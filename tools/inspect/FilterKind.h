@@ -1,8 +1,8 @@
 #pragma once
 
 // The typed filter kinds as the inspector knows them: built from
-// FilterKinds.def, so that a kind added there must get its creation operation
-// in Creation.cpp before the inspector compiles.
+// FilterKinds.def, so that a kind added there must get its case in the switch
+// of CreateTyped (KindCreation.cpp) before the inspector compiles.
 
 #include <algorithm>
 #include <array>

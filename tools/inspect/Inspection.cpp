@@ -1,6 +1,8 @@
 // Inspection of plugin modules: plans the jobs from the factories' load
-// order, runs each in a child process and marks the defaults.
+// order, runs each in a child process and marks the defaults that the real
+// factories report.
 #include "Inspection.h"
+#include "FilterKind.h"
 #include "JsonText.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
@@ -85,16 +87,28 @@ ModuleReport InspectModule(const Job& job, const std::string& pluginDir, Channel
     return report;
 }
 
+// The module file the load of module looks for in folder; empty for a name
+// the loader refuses.
+std::string FileOf(const std::string& folder, const std::string& module)
+{
+    try {
+        return Core::GetModuleFile(ioPath(folder), module).string();
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+}
+
 ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::chrono::seconds limit)
 {
     json::object task = {{"task", "module"}, {"entryPoint", job.entryPoint}, {"optional", job.optional}};
     PutText(task, "module", job.module);
     PutText(task, "pluginDir", pluginDir);
-    IsolatedRun run = RunIsolated(task, limit);
+    IsolatedRun run = RunIsolated(task, limit, LimitScope::Run);
     ModuleReport report{.module = job.module, .entryPoint = job.entryPoint};
     if (run.messages.size() == 1) {
         report = json::value_to<ModuleReport>(run.messages.front());
     }
+    report.file = FileOf(pluginDir, job.module);
     report.log = std::move(run.log);
     // A failure at unload keeps what the inspection found: a module that
     // loaded has failed after all, a failed one keeps its outcome, a skipped
@@ -111,10 +125,10 @@ ModuleReport InspectIsolated(const Job& job, const std::string& pluginDir, std::
     return report;
 }
 
-// Typed kinds and class ids: the first registration in load order wins. The
-// algorithm factory's creator slot is replaced by each registration: the last
-// one wins.
-void MarkDefaults(std::vector<ModuleReport*>& loaded)
+// The defaults as worked out from the modules' own loads, for when the real
+// factories cannot tell (MarkDefaults): typed kinds and class ids, the first
+// registration in load order; the algorithm factory, the last one.
+void MarkInLoadOrder(std::vector<ModuleReport*>& loaded)
 {
     std::set<std::tuple<Registry, std::string, std::string>> taken;
     Registration* lastAlgorithm = nullptr;
@@ -130,6 +144,19 @@ void MarkDefaults(std::vector<ModuleReport*>& loaded)
     if (lastAlgorithm) {
         lastAlgorithm->isDefault = true;
     }
+}
+
+// Whether the factories list registration, made by module, under entry.
+bool IsListedAs(const Registration& registration, const std::string& module, const Proc::Registration& entry)
+{
+    if (entry.module != module || entry.implName != registration.implName) {
+        return false;
+    }
+    if (registration.registry == Registry::ClassId) {
+        return entry.kind == registration.classId;
+    }
+    const std::optional<FilterKind> kind = FilterKindNamed(registration.kind);
+    return registration.registry == Registry::Algorithm ? entry.kind == "AudioFormatter" : kind && entry.kind == NamesOf(*kind).display;
 }
 
 } // namespace
@@ -193,13 +220,19 @@ PluginState Load(const std::string& module, const std::string& entryPoint, Recor
     return loader.GetPluginState(module);
 }
 
-std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, std::chrono::seconds limit,
-                                         const std::function<void(const ModuleReport&)>& onShown)
+std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, const std::vector<std::string>& pluginPath,
+                                         std::chrono::seconds limit, const std::function<void(const ModuleReport&)>& onShown)
 {
+    std::vector<ioPath> path;
+    for (const std::string& folder : pluginPath) {
+        path.emplace_back(folder);
+    }
     std::vector<ModuleReport> modules;
     modules.reserve(jobs.size());
     for (const Job& job : jobs) {
-        modules.push_back(InspectIsolated(job, pluginDir, limit));
+        // Where a factory looks for it: an extra module first in the plugin path.
+        const std::string folder = job.optional ? Core::Details::ModuleFolders{ioPath(pluginDir), path, 0}.FolderOf(0, job.module).string() : pluginDir;
+        modules.push_back(InspectIsolated(job, folder, limit));
         if (job.shown && modules.back().outcome != Outcome::Skipped) {
             onShown(modules.back());
         }
@@ -210,7 +243,7 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
             loaded.push_back(&modules[index]);
         }
     }
-    MarkDefaults(loaded);
+    MarkInLoadOrder(loaded);
 
     std::vector<ModuleReport> shown;
     for (std::size_t index = 0; index < jobs.size(); ++index) {
@@ -224,7 +257,30 @@ std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std
 void RunModuleTask(const json::object& task, Channel& channel)
 {
     const Job job{.module = GetText(task, "module"), .entryPoint = GetText(task, "entryPoint"), .optional = task.at("optional").as_bool()};
-    channel.Send(json::value_from(InspectModule(job, GetText(task, "pluginDir"), channel)));
+    // The folder the module is looked for in, an extra module's in the plugin path.
+    const std::string folder = GetText(task, "pluginDir");
+    Core::PluginLoader::Instance(kInspectorGroup).SetPluginDir(ioPath(folder));
+    channel.Send(json::value_from(InspectModule(job, folder, channel)));
+}
+
+void MarkDefaults(std::vector<ModuleReport>& modules, const std::vector<Proc::Registration>& filters, const std::vector<Proc::Registration>& algorithms)
+{
+    for (ModuleReport& module : modules) {
+        const std::vector<Proc::Registration>& listed = module.entryPoint == kAlgorithmEntryPoint ? algorithms : filters;
+        // Each listed entry stands for one registration: of a name the module
+        // registered twice, the first one's entry comes first.
+        std::set<std::size_t> used;
+        for (Registration& registration : module.registrations) {
+            registration.isDefault = false;
+            for (std::size_t index = 0; index < listed.size(); ++index) {
+                if (!used.contains(index) && IsListedAs(registration, module.module, listed[index])) {
+                    used.insert(index);
+                    registration.isDefault = listed[index].isDefault;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 } // namespace Tarvex::Inspect

@@ -7,7 +7,10 @@
 #include "Recorder.h"
 #include "Report.h"
 
+#include "Proc/Filters/FilterFactory/Registration.h"
+
 #include <Tarvex/Core/PluginInfo.h>
+#include <Tarvex/Proc/Config.h>
 
 #include <boost/json/fwd.hpp>
 
@@ -21,8 +24,8 @@ namespace Tarvex::Inspect {
 // The inspector loads modules through a loader group of its own, so that its
 // records never mix with those of the factories' groups.
 inline const std::string kInspectorGroup = "inspector";
-inline const std::string kFilterEntryPoint = "FilterRegistrator";
-inline const std::string kAlgorithmEntryPoint = "AlgorithmRegistrator";
+inline const std::string kFilterEntryPoint = Proc::EntryPointNames::FILTER_REGISTRATOR;
+inline const std::string kAlgorithmEntryPoint = Proc::EntryPointNames::ALGORITHM_REGISTRATOR;
 
 // What each factory loads, in order: its plugin list, then the extra modules
 // of its loader group.
@@ -57,10 +60,17 @@ Core::Details::PluginState Load(const std::string& module, const std::string& en
 
 // Inspects every job in an isolated run of its own, in order, each run
 // limited to limit, and returns the reports of the shown jobs that were not
-// skipped, passing each to onShown as soon as it is known. The defaults are
-// marked as a factory picks them from the jobs in its load order.
-std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, std::chrono::seconds limit,
-                                         const std::function<void(const ModuleReport&)>& onShown);
+// skipped, passing each to onShown as soon as it is known. A listed module is
+// looked for in pluginDir; an extra one, as a factory looks for it, first in
+// the folders of pluginPath. The defaults are marked as worked out from the
+// jobs in a factory's load order, until MarkDefaults marks the factory's.
+std::vector<ModuleReport> InspectModules(const std::vector<Job>& jobs, const std::string& pluginDir, const std::vector<std::string>& pluginPath,
+                                         std::chrono::seconds limit, const std::function<void(const ModuleReport&)>& onShown);
+
+// Marks each registration of modules that the real factories list as picked
+// by ImplNames::DEFAULT: filters as FilterFactory::GetRegistrations lists
+// them, algorithms as AlgorithmFactory::GetRegistrations does.
+void MarkDefaults(std::vector<ModuleReport>& modules, const std::vector<Proc::Registration>& filters, const std::vector<Proc::Registration>& algorithms);
 
 // The child's side of one job's run: the task's module report, sent through channel.
 void RunModuleTask(const boost::json::object& task, Channel& channel);

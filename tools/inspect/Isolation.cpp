@@ -143,7 +143,7 @@ std::string Describe(const RunFailure& failure)
     return "exited with status " + std::to_string(failure.end.number) + (failure.atUnload ? " at unload" : " while " + failure.phase) + detail;
 }
 
-IsolatedRun RunIsolated(const json::value& task, std::chrono::seconds limit)
+IsolatedRun RunIsolated(const json::value& task, std::chrono::seconds limit, LimitScope scope)
 {
     IsolatedRun run;
     Protocol protocol(run);
@@ -153,7 +153,7 @@ IsolatedRun RunIsolated(const json::value& task, std::chrono::seconds limit)
     for (;;) {
         const Child::Read read = child.ReadUntil(text, run.log, deadline);
         for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
-            if (protocol.Line(text.substr(0, end))) {
+            if (protocol.Line(text.substr(0, end)) && scope == LimitScope::Phase) {
                 deadline = std::chrono::steady_clock::now() + limit;
             }
         }
@@ -184,13 +184,10 @@ void RunChild(const json::value& task, const std::function<void(const std::strin
     channel.Write({{"done", true}});
 }
 
-int RunTaskFromParent()
+int RunTaskFromParent(const std::function<void(const std::string&)>& write)
 {
     const std::string text(std::istreambuf_iterator<char>(std::cin), {});
-    RunChild(json::parse(text), [](const std::string& line) {
-        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
-        std::cout.flush();
-    });
+    RunChild(json::parse(text), write);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Isolated runs: a task runs in a child process and reports through lines of
-// JSON, which the parent reads under a time limit per phase, and then how the
-// child ended. Starting the child is the operating system's part (Child.h).
+// JSON, which the parent reads under a time limit, and then how the child
+// ended. Starting the child is the operating system's part (Child.h).
 
 #include "Child.h"
 
@@ -53,14 +53,17 @@ std::string Describe(const RunFailure& failure);
 struct IsolatedRun {
     std::vector<boost::json::value> messages; // what was sent before the run ended
     std::optional<RunFailure> failure;        // none when the run completed and the child ended cleanly
-    std::string log;                          // what the child wrote to its standard error
+    ChildLog log;                             // what the child wrote to its standard output and error
 };
 
+// What the time limit of a run bounds: the whole run, from the child's start
+// until it has ended, or each phase and the child's exit after the task apart.
+enum class LimitScope { Run, Phase };
+
 // Carries task out in a child process, so that a crash, an abort or a hang in
-// plugin code ends only that run. Each phase may last limit, the first one
-// from the child's start, and so may the child's exit after the task: a child
+// plugin code ends only that run. What scope names may last limit: a child
 // past it is killed.
-IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds limit);
+IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds limit, LimitScope scope);
 
 // ---- The child's side, for Child.h's implementations. ----
 
@@ -72,9 +75,9 @@ IsolatedRun RunIsolated(const boost::json::value& task, std::chrono::seconds lim
 void RunChild(const boost::json::value& task, const std::function<void(const std::string& line)>& write);
 
 // RunChild in a child that is a new run of the inspector: the task comes as
-// JSON text on standard input, the lines go to standard output. Returns the
-// exit status.
-int RunTaskFromParent();
+// JSON text on standard input, the lines go through write. Returns the exit
+// status.
+int RunTaskFromParent(const std::function<void(const std::string& line)>& write);
 
 // Does what task says (one module's inspection, or the default creations).
 // Defined in Task.cpp.

@@ -7,12 +7,15 @@
 
 #include <Tarvex/Proc/IFilterFactory.h>
 
+#include <string>
+
 namespace Tarvex::Inspect {
 
-// Creates the default implementation of kind through factory (Orphan, which
-// no factory operation builds, through the first orphan creator that the
-// filter factory's modules register); true when it built a filter. A kind of
-// FilterKinds.def without its case fails to compile (-Wswitch).
-bool CreateTyped(FilterKind kind, Proc::IFilterFactory& factory, const Inputs& in);
+// Creates implementation implName of kind through factory (Orphan, which no
+// factory operation builds, only as ImplNames::DEFAULT, through the first
+// orphan creator that the filter factory's modules register); true when it
+// built a filter. A kind of FilterKinds.def without its case fails to compile
+// (-Wswitch).
+bool CreateTyped(FilterKind kind, Proc::IFilterFactory& factory, const Inputs& in, const std::string& implName);
 
 } // namespace Tarvex::Inspect

@@ -83,10 +83,11 @@ ModuleArguments ResolveModuleArguments(const std::vector<std::string>& arguments
             throw UsageError("'" + argument + "': no such module file");
         }
         if (resolved.folder && *resolved.folder != path.parent_path()) {
-            throw UsageError("'" + argument + "' is not in " + resolved.folder->string() + ": the modules of one run share one plugin folder");
+            throw UsageError("'" + argument + "' is not in " + resolved.folder->string() + ": the module files of one run share one folder");
         }
         resolved.folder = path.parent_path();
         resolved.names.push_back(BaseNameOf(argument, path));
+        resolved.files.push_back(resolved.names.back());
     }
     return resolved;
 }

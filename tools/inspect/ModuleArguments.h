@@ -1,7 +1,8 @@
 #pragma once
 
-// The modules named on the command line: base names, or paths of module files
-// whose folder becomes the plugin folder. The loader only ever gets base names.
+// The modules named on the command line: base names, or paths of module files,
+// whose folder the plugin path gets first. The loader only ever gets base
+// names.
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@ namespace Tarvex::Inspect {
 struct ModuleArguments {
     std::vector<std::string> names;            // base names, in the order given
     std::optional<std::filesystem::path> folder; // the folder of the files named by path
+    std::vector<std::string> files;              // the base names of the modules named by path
 };
 
 // Takes an argument with a path separator as the path of a module file.

@@ -15,8 +15,9 @@ Loads the filter factory's plugin modules and the algorithm factory's, then
 the extra modules ($TARVEX_EXTRA_PLUGINS), each in a child process of its
 own, and reports what became of every module and what it registered. With
 NAMEs (module base names such as FiltersBase) or FILEs (paths of module files
-such as ./build/libMyResample.so, whose folder becomes the plugin folder),
-reports those modules only.
+such as ./build/libMyResample.so, loaded as extra modules from their folder,
+which goes first in the plugin path), reports those modules only. The marks
+(*) and --create are those of a real filter factory over the same modules.
 
 Options:
   --plugin-dir DIR    load the modules from DIR (default: $TARVEX_PLUGIN_DIR,
@@ -25,21 +26,29 @@ Options:
   --mode sync|async   load mode (default: $TARVEX_PLUGIN_LOAD_MODE, else sync)
   --disable NAME,...  treat these modules as disabled (default:
                       $TARVEX_DISABLED_PLUGINS)
-  --timeout SECONDS   give up on a module whose loading takes longer, and on
-                      each step of --create (default: 30)
+  --timeout SECONDS   give up on a module whose loading and exit together take
+                      longer, and on each step of --create: the factory's
+                      creation (which loads every module again) and each
+                      default creation (default: 30)
   --create            build a filter factory with FilterFactory::Create and
                       create the default implementation of every kind and
                       class id the inspected modules registered
+  --create KIND=NAME  also create implementation NAME of KIND, a kind as the
+                      report names it (Resize) or a class id; repeatable
   --json              print the report as JSON
   --verbose           print beneath each module's row what its child process
-                      wrote to its standard error (its log; always in JSON)
+                      wrote to its standard output and standard error (its
+                      log: its first and last 64 KiB, and how much lies
+                      between them; always in JSON)
   -h, --help          print this help
   --version           print the version
 
 Names, file names, exception texts and logs come from outside: the text
-report shows one with control characters or bytes that are not UTF-8 in
-double quotes, with \\, \", \n, \r, \t and \xNN escapes. The JSON report gives
-such a text that is not UTF-8 in that escaped form, and its bytes in hex
+report shows one with control characters, characters that reorder or hide
+text (bidirectional controls, invisible characters, line and paragraph
+separators) or bytes that are not UTF-8 in double quotes, with \\, \", \n,
+\r, \t, \u{XXXX} and \xNN escapes. The JSON report keeps UTF-8 exactly, and
+gives a text that is not UTF-8 in that escaped form, and its bytes in hex
 under the same key with "Hex" appended (e.g. "implNameHex").
 
 Exit status: 0 when every module loaded (or is disabled) and every creation
@@ -65,6 +74,22 @@ std::chrono::seconds ParseSeconds(const std::string& value)
         throw UsageError("--timeout: expected a whole number of seconds from 1 to 999999999, got '" + value + "'");
     }
     return std::chrono::seconds(std::stol(value));
+}
+
+// KIND=NAME, and no option or path.
+bool IsNamedCreation(const std::string& argument)
+{
+    const std::size_t equals = argument.find('=');
+    return !argument.starts_with("-") && equals != std::string::npos && argument.find_first_of("/\\") > equals;
+}
+
+std::pair<std::string, std::string> ParseNamedCreation(const std::string& value)
+{
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
+        throw UsageError("--create: expected KIND=NAME, got '" + value + "'");
+    }
+    return {value.substr(0, equals), value.substr(equals + 1)};
 }
 
 } // namespace
@@ -111,7 +136,12 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         } else if (name == "--json") {
             flag(options.json);
         } else if (name == "--create") {
-            flag(options.create);
+            // A value only when it is KIND=NAME: "--create FiltersBase" names a module.
+            const bool named = inlineValue || (argument + 1 != arguments.end() && IsNamedCreation(*(argument + 1)));
+            if (named) {
+                options.namedCreations.push_back(ParseNamedCreation(value()));
+            }
+            options.create = true;
         } else if (name == "--verbose") {
             flag(options.verbose);
         } else if (name == "--plugin-dir") {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarvex::Inspect {
@@ -23,6 +24,8 @@ struct Options {
     std::optional<std::vector<std::string>> disabled;
     std::chrono::seconds timeout{30}; // for each module's load, and each step of --create
     std::vector<std::string> modules; // base names or paths of module files, as given
+    // --create KIND=NAME: a kind ("Resize") or class id, and the implementation to create.
+    std::vector<std::pair<std::string, std::string>> namedCreations;
 };
 
 class UsageError : public std::runtime_error {

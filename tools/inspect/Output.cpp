@@ -77,14 +77,16 @@ void PrintRegistrations(const Report& report, std::ostream& out)
 
 void PrintCreations(const std::vector<CreationReport>& creations, std::ostream& out)
 {
-    out << "\nDefault creations:\n";
+    const auto named = [](const CreationReport& creation) { return creation.registry != Registry::Factory && creation.implName != Proc::ImplNames::DEFAULT; };
+    out << (std::ranges::any_of(creations, named) ? "\nCreations:\n" : "\nDefault creations:\n");
     Table table;
     for (const CreationReport& creation : creations) {
         std::string detail = creation.error;
         if (!creation.location.empty()) {
             detail += "\nthrown at " + creation.location;
         }
-        table.Row({Label(creation.registry, creation.kind, creation.classId), creation.ok ? "ok" : "FAILED"}, creation.ok ? std::string() : detail);
+        const std::string label = Label(creation.registry, creation.kind, creation.classId) + (named(creation) ? " " + Escaped(creation.implName) : "");
+        table.Row({label, creation.ok ? "ok" : "FAILED"}, creation.ok ? std::string() : detail);
     }
     table.Print(out, "  ");
 }
@@ -108,9 +110,12 @@ void PrintSummary(const Report& report, std::ostream& out)
 TextReport::TextReport(std::ostream& out, const Report& header, const std::vector<std::pair<std::string, std::string>>& rows, bool verbose)
     : m_out(out), m_verbose(verbose)
 {
-    // The outcome and load columns fit the usual values; a longer one pushes
-    // the rest of its row along.
-    m_widths = {0, 0, std::string("LoadFailed").size(), std::string("0.000 ms").size()};
+    // The outcome column fits every outcome, the load column loads of up to
+    // ten seconds; a longer one pushes the rest of its row along.
+    m_widths = {0, 0, 0, std::string("1000.000 ms").size()};
+    for (std::size_t outcome = 0; outcome <= static_cast<std::size_t>(Outcome::Skipped); ++outcome) {
+        m_widths[2] = std::max(m_widths[2], Name(static_cast<Outcome>(outcome)).size());
+    }
     for (const auto& [module, entryPoint] : rows) {
         m_widths[0] = std::max(m_widths[0], Width(Escaped(module)));
         m_widths[1] = std::max(m_widths[1], Width(Escaped(entryPoint)));
@@ -118,7 +123,15 @@ TextReport::TextReport(std::ostream& out, const Report& header, const std::vecto
     for (std::size_t column = 0; column < m_widths.size(); ++column) {
         m_widths[column] = std::max(m_widths[column], kModuleHeading[column].size());
     }
-    m_out << "Plugin folder: " << Escaped(header.pluginDir) << "\nLoad mode: " << Name(header.loadMode) << "\n\n";
+    m_out << "Plugin folder: " << Escaped(header.pluginDir) << '\n';
+    if (!header.pluginPath.empty()) {
+        std::vector<std::string> folders;
+        for (const std::string& folder : header.pluginPath) {
+            folders.push_back(Escaped(folder));
+        }
+        m_out << "Plugin path: " << boost::algorithm::join(folders, ", ") << '\n';
+    }
+    m_out << "Load mode: " << Name(header.loadMode) << "\n\n";
     PrintRow(m_out, "", kModuleHeading, m_widths);
     m_out.flush();
 }

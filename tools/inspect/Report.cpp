@@ -95,12 +95,15 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const ModuleRepo
     json::object& object = json.emplace_object();
     PutText(object, "module", module.module);
     PutText(object, "entryPoint", module.entryPoint);
+    PutText(object, "file", module.file);
     object["outcome"] = Name(module.outcome);
     object["loadTimeNs"] = Optional(module.loadTimeNs);
     object["registrationTimeNs"] = Optional(module.registrationTimeNs);
     PutText(object, "error", module.error);
     object["registrations"] = json::value_from(module.registrations);
-    PutText(object, "log", module.log);
+    PutText(object, "log", module.log.start);
+    object["logLeftOut"] = module.log.leftOut;
+    PutText(object, "logEnd", module.log.end);
 }
 
 ModuleReport tag_invoke(const json::value_to_tag<ModuleReport>&, const json::value& json)
@@ -108,12 +111,13 @@ ModuleReport tag_invoke(const json::value_to_tag<ModuleReport>&, const json::val
     const json::object& object = json.as_object();
     return {GetText(object, "module"),
             GetText(object, "entryPoint"),
+            GetText(object, "file"),
             EnumFrom<Outcome>(kOutcomeNames, object, "outcome"),
             OptionalFrom(object.at("loadTimeNs")),
             OptionalFrom(object.at("registrationTimeNs")),
             GetText(object, "error"),
             json::value_to<std::vector<Registration>>(object.at("registrations")),
-            GetText(object, "log")};
+            {GetText(object, "log"), object.at("logLeftOut").to_number<std::uint64_t>(), GetText(object, "logEnd")}};
 }
 
 void tag_invoke(const json::value_from_tag&, json::value& json, const CreationReport& creation)
@@ -122,6 +126,8 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const CreationRe
     object["registry"] = Name(creation.registry);
     PutText(object, "kind", creation.kind);
     PutText(object, "classId", creation.classId);
+    PutText(object, "implName", creation.implName);
+    PutText(object, "module", creation.module);
     object["ok"] = creation.ok;
     PutText(object, "error", creation.error);
     PutText(object, "location", creation.location);
@@ -130,14 +136,26 @@ void tag_invoke(const json::value_from_tag&, json::value& json, const CreationRe
 CreationReport tag_invoke(const json::value_to_tag<CreationReport>&, const json::value& json)
 {
     const json::object& object = json.as_object();
-    return {EnumFrom<Registry>(kRegistryNames, object, "registry"), GetText(object, "kind"),  GetText(object, "classId"),
-            object.at("ok").as_bool(),              GetText(object, "error"), GetText(object, "location")};
+    return {EnumFrom<Registry>(kRegistryNames, object, "registry"),
+            GetText(object, "kind"),
+            GetText(object, "classId"),
+            GetText(object, "implName"),
+            GetText(object, "module"),
+            object.at("ok").as_bool(),
+            GetText(object, "error"),
+            GetText(object, "location")};
 }
 
 void tag_invoke(const json::value_from_tag&, json::value& json, const Report& report)
 {
     json::object& object = json.emplace_object();
     PutText(object, "pluginDir", report.pluginDir);
+    json::array& pluginPath = object["pluginPath"].emplace_array();
+    for (const std::string& folder : report.pluginPath) {
+        json::object text;
+        PutText(text, "folder", folder);
+        pluginPath.push_back(text.at("folder"));
+    }
     object["loadMode"] = Name(report.loadMode);
     object["modules"] = json::value_from(report.modules);
     object["creations"] = report.creations ? json::value_from(*report.creations) : json::value(nullptr);

@@ -3,6 +3,8 @@
 // Report: modules, their registrations and the creations, as the inspector
 // found them.
 
+#include "Log.h"
+
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <boost/json/fwd.hpp>
@@ -49,12 +51,13 @@ struct Registration {
 struct ModuleReport {
     std::string module{};
     std::string entryPoint{};
+    std::string file{}; // the module file the load looked for: in the plugin folder, or an extra module's in the plugin path
     Outcome outcome = Outcome::Error;
     std::optional<std::int64_t> loadTimeNs{};         // successful loads only
     std::optional<std::int64_t> registrationTimeNs{}; // successful loads only
     std::string error{}; // the loader's error description, or how the inspection ended
     std::vector<Registration> registrations{};
-    std::string log{}; // what the module's child process wrote to its standard error
+    ChildLog log{}; // what the module's child process wrote to its standard output and error
 
     bool Failed() const;
 };
@@ -66,6 +69,10 @@ struct CreationReport {
     Registry registry = Registry::Typed;
     std::string kind{};
     std::string classId{};
+    std::string implName{}; // ImplNames::DEFAULT, or the NAME of --create KIND=NAME
+    // The module whose creator the factory's registrations say the creation
+    // uses; empty when none does or the factory is not built yet.
+    std::string module{};
     bool ok = false;
     std::string error{};    // the exception's description, or what went wrong
     std::string location{}; // the exception's throw location, when it has one
@@ -73,6 +80,7 @@ struct CreationReport {
 
 struct Report {
     std::string pluginDir{};
+    std::vector<std::string> pluginPath{}; // the folders searched for the extra modules first, those refused left out
     Core::PluginLoader::LoadMode loadMode = Core::PluginLoader::LoadMode::Synchronous;
     std::vector<ModuleReport> modules{};
     std::optional<std::vector<CreationReport>> creations{}; // with --create

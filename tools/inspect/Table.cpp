@@ -41,6 +41,15 @@ void PrintLog(const std::string& log, std::ostream& out, const std::string& inde
     }
 }
 
+void PrintLog(const ChildLog& log, std::ostream& out, const std::string& indent)
+{
+    PrintLog(log.start, out, indent);
+    if (log.leftOut > 0) {
+        out << indent << "[" << log.leftOut << " bytes of the log left out]\n";
+        PrintLog(log.end, out, indent);
+    }
+}
+
 void Table::Row(std::vector<std::string> cells, std::string detail)
 {
     m_widths.resize(std::max(m_widths.size(), cells.size()));

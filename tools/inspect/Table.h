@@ -3,6 +3,8 @@
 // Rows of left-aligned columns for the text report, and lines of detail
 // beneath them, escaped: one row is always one line.
 
+#include "Log.h"
+
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,8 +23,10 @@ std::size_t Width(std::string_view text);
 void PrintRow(std::ostream& out, const std::string& indent, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
               const std::string& detail = {});
 
-// Prints the lines of a child's log, each escaped, after indent.
+// Prints the lines of a text from outside, each escaped, after indent.
 void PrintLog(const std::string& log, std::ostream& out, const std::string& indent = {});
+// Prints a child's log so, and how many bytes of it were left out where they were.
+void PrintLog(const ChildLog& log, std::ostream& out, const std::string& indent = {});
 
 // Rows whose columns are as wide as their widest cell.
 class Table {

@@ -1,5 +1,5 @@
 // The tasks of isolated runs, as a child process receives them: one module's
-// inspection, or the default creations.
+// inspection, or the real factories' registrations and creations.
 #include "Creation.h"
 #include "Inspection.h"
 #include "Isolation.h"
@@ -18,8 +18,8 @@ void RunTask(const json::value& task, Channel& channel)
     const std::string kind = json::value_to<std::string>(object.at("task"));
     if (kind == "module") {
         RunModuleTask(object, channel);
-    } else if (kind == "creations") {
-        RunCreationTask(object, channel);
+    } else if (kind == "factory") {
+        RunFactoryTask(object, channel);
     } else {
         throw std::logic_error("unknown task " + kind);
     }

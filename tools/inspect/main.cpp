@@ -10,15 +10,21 @@
 #include "Output.h"
 
 #include "Core/PluginLoader/Escaped.h"
+#include "Core/PluginLoader/ModuleFolders.h"
+#include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
+#include "Proc/Filters/FilterFactory/FilterFactory.h"
 
 #include <Tarvex/Core/PluginLoader.h>
 #include <Tarvex/Proc/Config.h>
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <string_view>
 
 using namespace Tarvex;
@@ -28,7 +34,7 @@ namespace {
 
 // What tarvex-inspect inspects, and how.
 struct Setup {
-    Report header;                  // the plugin folder and the load mode
+    Report header;                  // the plugin folder, the plugin path and the load mode, the notes on them
     std::vector<std::string> names; // the modules named on the command line, as base names
 };
 
@@ -60,17 +66,51 @@ std::filesystem::path PluginFolder(const std::optional<std::filesystem::path>& g
     return Normal(Core::GetLibraryPath(Core::SysPaths::ModuleFolder).native());
 }
 
+// A module named by its file is an extra module of both factories, unless
+// it is in the factory's list, as for a host whose plugin path and
+// TARVEX_EXTRA_PLUGINS name it; a listed one is still taken from the plugin
+// folder only, which notes says.
+void AddExtraModules(const ModuleArguments& modules, const std::filesystem::path& folder, std::vector<std::string>& notes)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> factories = {
+        {Proc::CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP, Proc::FilterFactory::GetPluginList()}, {std::string(), Proc::AlgorithmFactory::GetPluginList()}};
+    for (const std::string& name : modules.files) {
+        for (const auto& [group, listed] : factories) {
+            Core::PluginLoader& loader = Core::PluginLoader::Instance(group);
+            std::vector<std::string> extra = loader.GetExtraPlugins();
+            if (std::ranges::find(listed, name) != listed.end()) {
+                if (*modules.folder != folder) {
+                    notes.push_back(name + " is in a factory's plugin list, which is loaded from the plugin folder only: the file in " + modules.folder->string() +
+                                    " is not the one inspected.");
+                }
+            } else if (std::ranges::find(extra, name) == extra.end()) {
+                extra.push_back(name);
+                loader.SetExtraPlugins(extra);
+            }
+        }
+    }
+}
+
+// A note for each module of a factory's list that the plugin folder lacks.
+void NoteMissingListedModules(const std::filesystem::path& folder, std::vector<std::string>& notes)
+{
+    for (const auto& [factory, listed] : {std::pair("filter", Proc::FilterFactory::GetPluginList()), std::pair("algorithm", Proc::AlgorithmFactory::GetPluginList())}) {
+        for (const std::string& name : listed) {
+            if (!std::filesystem::exists(Core::GetModuleFile(ioPath(folder), name).native())) {
+                notes.push_back(name + ", in the " + factory + " factory's plugin list, is missing from the plugin folder " + folder.string() + ".");
+            }
+        }
+    }
+}
+
 // Applies the options to the inspector's loader and to the two that the
 // factories use. Raises UsageError for bad module arguments, and whatever the
 // loaders raise for a bad value in the environment.
 Setup Configure(const Options& options)
 {
     ModuleArguments modules = ResolveModuleArguments(options.modules);
-    if (options.pluginDir && modules.folder && std::filesystem::absolute(*options.pluginDir).lexically_normal() != *modules.folder) {
-        throw UsageError("--plugin-dir " + *options.pluginDir + " is not the folder of the module files named, " + modules.folder->string());
-    }
-    std::optional<std::filesystem::path> givenFolder = modules.folder;
-    if (!givenFolder && options.pluginDir) {
+    std::optional<std::filesystem::path> givenFolder;
+    if (options.pluginDir) {
         givenFolder = *options.pluginDir;
     }
     const std::filesystem::path folder = PluginFolder(givenFolder);
@@ -78,6 +118,12 @@ Setup Configure(const Options& options)
         Core::PluginLoader& loader = Core::PluginLoader::Instance(group);
         if (givenFolder) {
             loader.SetPluginDir(ioPath(folder));
+        }
+        if (modules.folder) {
+            // Searched first, as the folder of a module one is writing.
+            std::vector<ioPath> path = loader.GetPluginPath();
+            path.insert(path.begin(), ioPath(*modules.folder));
+            loader.SetPluginPath(path);
         }
         if (options.loadMode) {
             loader.SetLoadMode(*options.loadMode);
@@ -92,7 +138,16 @@ Setup Configure(const Options& options)
     // The loaders took a bad $TARVEX_PLUGIN_LOAD_MODE for an error above.
     const char* mode = std::getenv("TARVEX_PLUGIN_LOAD_MODE");
     const auto fromEnvironment = mode && std::string_view(mode) == "async" ? Core::PluginLoader::LoadMode::Asynchronous : Core::PluginLoader::LoadMode::Synchronous;
-    return {.header = {.pluginDir = folder.string(), .loadMode = options.loadMode.value_or(fromEnvironment)}, .names = std::move(modules.names)};
+    Setup setup{.header = {.pluginDir = folder.string(), .loadMode = options.loadMode.value_or(fromEnvironment)}, .names = std::move(modules.names)};
+    if (modules.folder) {
+        // The plugin folder is not where the file given is: say what it lacks.
+        AddExtraModules(modules, folder, setup.header.notes);
+        NoteMissingListedModules(folder, setup.header.notes);
+    }
+    for (const ioPath& entry : Core::Details::UsablePluginPath(Core::PluginLoader::Instance(kInspectorGroup).GetPluginPath())) {
+        setup.header.pluginPath.push_back(entry.string());
+    }
+    return setup;
 }
 
 std::vector<std::pair<std::string, std::string>> Rows(const std::vector<Job>& jobs)
@@ -117,13 +172,34 @@ void Run(const Options& options, const Setup& setup, Report& report)
     if (!options.json) {
         text.emplace(std::cout, report, Rows(jobs), options.verbose);
     }
-    report.modules = InspectModules(jobs, report.pluginDir, options.timeout, [&](const ModuleReport& module) {
+    report.modules = InspectModules(jobs, report.pluginDir, report.pluginPath, options.timeout, [&](const ModuleReport& module) {
         if (text) {
             text->Module(module);
         }
     });
+    std::set<std::string> noted;
+    for (const ModuleReport& module : report.modules) {
+        const std::filesystem::path file(module.file);
+        if (!module.file.empty() && file.parent_path() != std::filesystem::path(report.pluginDir) && noted.insert(module.module).second) {
+            report.notes.push_back(module.module + " is looked for through the plugin path: " + module.file + ".");
+        }
+    }
+    std::vector<CreationReport> plan;
     if (options.create) {
-        report.creations = RunCreations(PlanCreations(report.modules), options.timeout);
+        plan = PlanCreations(report.modules);
+        const std::vector<CreationReport> named = PlanNamedCreations(options.namedCreations, report.modules);
+        plan.insert(plan.end(), named.begin(), named.end());
+    }
+    // The marks and the creations are a real factory's.
+    FactoryRun factory = RunFactory(options.create, plan, options.timeout);
+    if (factory.registrations) {
+        MarkDefaults(report.modules, factory.registrations->filters, factory.registrations->algorithms);
+    } else {
+        report.notes.push_back("The defaults (*) are worked out from each module's own load: the real factories over these modules did not list their registrations (" +
+                               factory.failure + ").");
+    }
+    if (options.create) {
+        report.creations = std::move(factory.creations);
     }
     if (text) {
         text->Finish(report);
@@ -137,7 +213,7 @@ void Run(const Options& options, const Setup& setup, Report& report)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const bool child = TakeChildArgument(arguments);
+    const std::function<void(const std::string&)> toParent = TakeChildArgument(arguments);
     Options options;
     try {
         options = ParseOptions(arguments);
@@ -171,8 +247,8 @@ int main(int argc, char** argv)
         std::cerr << "tarvex-inspect: " << Core::Utils::Escaped(DescribeCurrentException().description) << '\n';
         return 2;
     }
-    if (child) {
-        return RunTaskFromParent();
+    if (toParent) {
+        return RunTaskFromParent(toParent);
     }
     Report report = setup.header;
     try {

@@ -1,5 +1,6 @@
-// GetLibraryPath, GetPlatformModuleName and GetModuleFile: the default plugin
-// folder, the file name of a module on this platform and its path. The
+// GetLibraryPath, GetPlatformModuleName, GetModuleFile and FindModuleFolder:
+// the default plugin folder, the file name of a module on this platform, its
+// path, and the folder of the plugin path it is found in. The
 // per-system parts are in Posix/LibraryPath.inc and Windows/LibraryPath.inc.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
@@ -46,6 +47,19 @@ ioPath GetPlatformModuleName(const ioPath& baseName)
 ioPath GetModuleFile(const ioPath& pluginDir, const std::string& name)
 {
     return (pluginDir.empty() ? GetLibraryPath(SysPaths::ModuleFolder) : pluginDir) / GetPlatformModuleName(ioPath(name));
+}
+
+ioPath FindModuleFolder(const std::vector<ioPath>& pluginPath, const ioPath& pluginDir, const std::string& name)
+{
+    const ioPath file = GetPlatformModuleName(ioPath(name));
+    for (const ioPath& folder : pluginPath) {
+        std::error_code error;
+        // Not followed: a dangling link is found, and refused by the load.
+        if (std::filesystem::exists(std::filesystem::symlink_status((folder / file).native(), error))) {
+            return folder;
+        }
+    }
+    return pluginDir;
 }
 
 } // namespace Tarvex::Core

@@ -3,8 +3,11 @@
 // The records of plugin loads: the outcome of one load and what the load
 // callback is told about it.
 
+#include <Tarvex/PlatformExport.h>
+
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace Tarvex::Core::Details {
@@ -14,8 +17,14 @@ enum class PluginState : std::int32_t {
     Pending = 0,            // started asynchronously, outcome not collected yet
     Loaded = 1,             // opened, entry point found and returned normally
     LoadFailed = 2,         // did not open, no entry point, or failed before the call
-    RegistrationFailed = 3, // the entry point threw
+    RegistrationFailed = 3, // the entry point threw; what it registered before it threw stays registered
 };
+
+// The enumerator's name, "Loaded" say, for log lines and messages; a value
+// that is no enumerator reads "PluginState(7)". Any thread.
+TARVEX_PLATFORM_EXPORT std::string ToString(PluginState state);
+// Writes ToString(state): `LOG(INFO) << loader.GetPluginState(name)`.
+TARVEX_PLATFORM_EXPORT std::ostream& operator<<(std::ostream& out, PluginState state);
 
 // What the loader records of a name's last load.
 struct PluginInfo {

@@ -74,6 +74,19 @@ std::vector<std::string> ParseModuleNames(const char* variable, const std::strin
     return names;
 }
 
+// The folders of TARVEX_PLUGIN_PATH, empty entries kept, so that each batch
+// refuses them by name.
+std::vector<ioPath> ParsePluginPath(const std::string& value)
+{
+    std::vector<std::string> entries;
+    boost::algorithm::split(entries, value, [](char c) { return c == PluginLoader::kPluginPathSeparator; });
+    std::vector<ioPath> folders;
+    for (const std::string& entry : entries) {
+        folders.emplace_back(entry);
+    }
+    return folders;
+}
+
 } // namespace
 
 PluginLoader& PluginLoader::Instance(const std::string& group)
@@ -129,6 +142,9 @@ PluginLoader::PluginLoader()
     if (const auto extra = ReadVariable("TARVEX_EXTRA_PLUGINS")) {
         m_extraPlugins = ParseModuleNames("TARVEX_EXTRA_PLUGINS", *extra);
     }
+    if (const auto path = ReadVariable("TARVEX_PLUGIN_PATH")) {
+        m_pluginPath = ParsePluginPath(*path);
+    }
 }
 
 void PluginLoader::SetPluginDir(const ioPath& dir)
@@ -165,6 +181,18 @@ std::vector<std::string> PluginLoader::GetExtraPlugins() const
 {
     const std::lock_guard lock(loaderMutex);
     return m_extraPlugins;
+}
+
+void PluginLoader::SetPluginPath(std::vector<ioPath> folders)
+{
+    const std::lock_guard lock(loaderMutex);
+    m_pluginPath = std::move(folders);
+}
+
+std::vector<ioPath> PluginLoader::GetPluginPath() const
+{
+    const std::lock_guard lock(loaderMutex);
+    return m_pluginPath;
 }
 
 std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::string>& plugins) const

@@ -26,6 +26,17 @@
 
 namespace Tarvex::Core {
 
+namespace Details {
+
+// One load of a batch: its generation among the loads of its name (0 for a
+// load done on the calling thread, already recorded) and its outcome.
+struct LoadOutcome {
+    std::uint64_t generation = 0;
+    std::shared_future<PluginInfo> outcome;
+};
+
+} // namespace Details
+
 // Well-known folders. ModuleFolder is the default plugin folder.
 enum class SysPaths : std::int32_t {
     ModuleFolder = 0, // the default plugin folder, see GetLibraryPath
@@ -46,6 +57,11 @@ TARVEX_PLATFORM_EXPORT ioPath GetPlatformModuleName(const ioPath& baseName);
 // The module file of a name: in pluginDir, or in GetLibraryPath's folder when
 // pluginDir is empty. Throws as GetPlatformModuleName does.
 TARVEX_PLATFORM_EXPORT ioPath GetModuleFile(const ioPath& pluginDir, const std::string& name);
+// The folder an extra module is loaded from: the first folder of pluginPath
+// that holds an entry of its module file name, of whatever type (the file
+// checks of the load then apply to it), or else pluginDir as GetModuleFile
+// takes it. Throws as GetPlatformModuleName does.
+TARVEX_PLATFORM_EXPORT ioPath FindModuleFolder(const std::vector<ioPath>& pluginPath, const ioPath& pluginDir, const std::string& name);
 
 // Loads plugin modules and remembers the outcome of every load by name. One
 // loader exists per group name in the process.
@@ -63,7 +79,14 @@ public:
     // load (a loader task in the asynchronous mode), with no lock held.
     using LoadCallback = std::function<void(const Details::LoadInfo&)>;
 
-    // Values of loadMode.
+    // What separates the folders of TARVEX_PLUGIN_PATH.
+#if defined(_WIN32)
+    static constexpr char kPluginPathSeparator = ';';
+#else
+    static constexpr char kPluginPathSeparator = ':';
+#endif
+
+    // How a batch is loaded (SetLoadMode, TARVEX_PLUGIN_LOAD_MODE).
     enum class LoadMode : std::int32_t {
         Asynchronous = 0, // one task per module; LoadPlugins returns at once
         Synchronous = 1,  // every module on the calling thread, in list order
@@ -73,8 +96,10 @@ public:
     // for: TARVEX_PLUGIN_DIR (a relative folder is made absolute against the
     // working directory of that moment), TARVEX_PLUGIN_LOAD_MODE (sync|async),
     // TARVEX_DISABLED_PLUGINS and TARVEX_EXTRA_PLUGINS (comma-separated base
-    // names). An unset or empty variable keeps the default; a bad value throws
-    // std::invalid_argument naming the variable, and the loader is not created.
+    // names), TARVEX_PLUGIN_PATH (folders separated by kPluginPathSeparator,
+    // as SetPluginPath takes them). An unset or empty variable keeps the
+    // default; a bad value throws std::invalid_argument naming the variable,
+    // and the loader is not created.
     static PluginLoader& Instance(const std::string& group);
 
     // Configuration by the host; takes effect for the next LoadPlugins.
@@ -94,6 +119,15 @@ public:
     void SetExtraPlugins(std::vector<std::string> names);
     // The extra modules as last set (SetExtraPlugins or TARVEX_EXTRA_PLUGINS).
     std::vector<std::string> GetExtraPlugins() const;
+    // Folders of one's own, searched in this order for each extra module
+    // before the plugin folder (FindModuleFolder); the fixed lists are taken
+    // from the plugin folder only. Each batch with extra modules uses the
+    // entries that are absolute paths of existing folders and refuses the
+    // others, an empty one included, with a WARNING line naming each.
+    void SetPluginPath(std::vector<ioPath> folders);
+    // The plugin path as last set (SetPluginPath or TARVEX_PLUGIN_PATH),
+    // refused entries included.
+    std::vector<ioPath> GetPluginPath() const;
 
     // Loads every listed module that is not disabled and calls its entry point
     // with the registrator. keepAlive, when set, is held by every load of the
@@ -115,13 +149,30 @@ public:
     void LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                              boost::intrusive_ptr<const IRefCountable> keepAlive = {});
 
+    // Loads one module as LoadPlugins does and returns the outcome of this
+    // load, waited for in the asynchronous mode, whatever other loads of the
+    // name started meanwhile; an exception of its load callback is rethrown,
+    // as GetPluginState rethrows it. A disabled name answers as GetPluginState.
+    // Defined beside LoadPlugins.
+    template <class T>
+    Details::PluginState LoadModule(const std::string& name, const std::string& entryPoint, T* registrator,
+                                    boost::intrusive_ptr<const IRefCountable> keepAlive = {});
+
     // Outcome of the name's last load. A pending asynchronous load is waited
     // for and recorded first; an exception its load callback threw is
     // rethrown here, as a synchronous batch would have thrown it. A caller
     // asking while another one waits for the same load waits for it as well,
     // and collects a load of the name started meanwhile: the answer is always
-    // the final outcome of a load. A name never loaded is Pending.
+    // the final outcome of a load. A name never loaded is Pending. It blocks
+    // for as long as the load's entry point runs: for good when the entry
+    // point never returns. PollPluginState answers at once.
     Details::PluginState GetPluginState(const std::string& name);
+    // The state of the name's last load as it stands now, without waiting:
+    // Pending while the load runs (or while another caller collects it) and
+    // for a name never loaded; else its outcome, a finished asynchronous load
+    // collected first as GetPluginState collects it, so that an exception its
+    // load callback threw is rethrown here.
+    Details::PluginState PollPluginState(const std::string& name);
     // Collects, as GetPluginState does, every load pending at the call, for
     // limit at most in all, and returns the names whose loads are still
     // pending then, in no particular order. An exception a load callback threw
@@ -135,10 +186,12 @@ public:
     std::string GetErrorDescription(const std::string& name) const;
 
 private:
-    // Where a name was last looked for.
+    // Where a name was last looked for: for an extra module, the folders of
+    // the plugin path that its batch searched first.
     struct Attempt {
         ioPath pluginDir;
         std::string entryPoint;
+        std::vector<ioPath> pluginPath;
     };
 
     PluginLoader();
@@ -148,8 +201,9 @@ private:
     // for another factory only (the synchronous mode tells here, the
     // asynchronous tasks each for their own module). The configuration is
     // read once, for the whole batch.
+    // The batch's loads, in its order: ready ones in the synchronous mode.
     template <class T>
-    void LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
+    std::vector<Details::LoadOutcome> LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
                    const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
     // Waits for the name's pending load, until deadline when one is given,
@@ -173,17 +227,18 @@ private:
     LoadCallback loadCallback;
     mutable std::mutex loaderMutex;
     std::unordered_map<std::string, Details::PluginInfo> loadedPlugins;
-    std::unordered_map<std::string, std::future<Details::PluginInfo>> pendingLoads;
+    std::unordered_map<std::string, std::shared_future<Details::PluginInfo>> pendingLoads;
 
     // The loader's own state, guarded by loaderMutex.
     std::vector<std::string> m_disabledPlugins;
     std::vector<std::string> m_extraPlugins;
+    std::vector<ioPath> m_pluginPath;
     std::unordered_map<std::string, Attempt> m_attempts;
     // Names whose pending load a GetPluginState call is waiting for; other
     // callers asking about such a name wait for that outcome.
     std::unordered_multiset<std::string> m_collecting;
     std::condition_variable m_loadCollected;
-    std::vector<std::future<Details::PluginInfo>> m_leftAtExit;
+    std::vector<std::shared_future<Details::PluginInfo>> m_leftAtExit;
     // The generation of the newest load started of each name: only the
     // collector of that load records its outcome.
     std::unordered_map<std::string, std::uint64_t> m_generations;

@@ -3,6 +3,7 @@
 #include <Tarvex/Core/PluginLoader.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Tarvex::Core {
 
@@ -13,6 +14,17 @@ namespace {
 std::string Quoted(const ioPath& file)
 {
     return std::string(1, '"').append(file.string()).append(1, '"');
+}
+
+// ", searched first in the plugin path: "A", "B"" for the folders an extra
+// module was looked for in before the plugin folder; empty without them.
+std::string SearchedFirst(const std::vector<ioPath>& pluginPath)
+{
+    std::string searched;
+    for (std::size_t index = 0; index < pluginPath.size(); ++index) {
+        searched.append(index == 0 ? ", searched first in the plugin path: " : ", ").append(Quoted(pluginPath[index]));
+    }
+    return searched;
 }
 
 } // namespace
@@ -44,6 +56,10 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         collecting = m_collecting.contains(name);
     }
 
+    // The file found again as the load found it, an extra module's in the
+    // first folder of the plugin path that holds it; asked for only where the
+    // name was a base name.
+    const auto fileOf = [&attempt, &name] { return GetModuleFile(FindModuleFolder(attempt.pluginPath, attempt.pluginDir, name), name); };
     switch (info.state) {
     case PluginState::Pending:
         if (recorded && pending) {
@@ -54,18 +70,18 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
         }
         return plugin + "has no recorded outcome: an exception, such as one thrown by the load callback, ended its batch before this load finished";
     case PluginState::Loaded:
-        return plugin + "is loaded (Loaded) from " + Quoted(GetModuleFile(attempt.pluginDir, name));
+        return plugin + "is loaded (Loaded) from " + Quoted(fileOf());
     case PluginState::LoadFailed:
         if (!info.errorDescription.empty()) {
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
         if (!info.failure.empty()) {
-            return plugin + "failed to load (LoadFailed): " + info.failure;
+            return plugin + "failed to load (LoadFailed): " + info.failure + SearchedFirst(attempt.pluginPath);
         }
-        return plugin + "failed to load (LoadFailed) from " + Quoted(GetModuleFile(attempt.pluginDir, name)) + "; the load recorded no reason";
+        return plugin + "failed to load (LoadFailed) from " + Quoted(fileOf()) + "; the load recorded no reason";
     case PluginState::RegistrationFailed:
         return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
-               Quoted(GetModuleFile(attempt.pluginDir, name)) + " threw: " + info.errorDescription;
+               Quoted(fileOf()) + " threw: " + info.errorDescription;
     }
     return plugin + "has an unknown state " + std::to_string(static_cast<int>(info.state));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Names every client and plugin shares: ImplNames::DEFAULT and the loader
-// group of the filter factory.
+// Names every client and plugin shares: ImplNames::DEFAULT, the loader group
+// of the filter factory and the names of the factories' entry points.
 
 #include <Tarvex/PlatformExport.h>
 
@@ -19,6 +19,16 @@ struct TARVEX_PLATFORM_EXPORT ImplNames {
 struct TARVEX_PLATFORM_EXPORT CoreManagerOptions {
     // Loader group of the filter factory's plugin modules.
     static const std::string PLUGIN_LOADER_CORE_GROUP;
+};
+
+// The names of the entry points a plugin module defines (Plugin.h), by which
+// the factories find them. Constants, so that no order of initialisation
+// matters to the lists built from them.
+struct EntryPointNames {
+    // The filter factory's: void FilterRegistrator(IFilterFactoryRegistrator*).
+    static constexpr const char* FILTER_REGISTRATOR = "FilterRegistrator";
+    // The algorithm factory's: void AlgorithmRegistrator(IAlgorithmFactoryRegistrator*).
+    static constexpr const char* ALGORITHM_REGISTRATOR = "AlgorithmRegistrator";
 };
 
 } // namespace Tarvex::Proc

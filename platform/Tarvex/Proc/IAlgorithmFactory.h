@@ -36,7 +36,8 @@ public:
     IAlgorithmFactoryRegistrator& operator=(const IAlgorithmFactoryRegistrator&) = delete;
 
     // The factory keeps a single creator: each call replaces the one held so
-    // far, and the implementation name is not read.
+    // far. The implementation name is only recorded, for the listing of
+    // registrations.
     virtual void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) = 0;
 };
 

@@ -86,71 +86,155 @@ using FilterRawExCreator = std::function<StreamRawPtr(const SettingsFilter& sett
                                                       const FilterFactoryPtr& filterFactory, const AlgorithmFactoryPtr& algorithmFactory)>;
 ///@}
 
-// What clients build filters with. Every operation takes the implementation
-// name last; ImplNames::DEFAULT picks the first one registered. A name that is
-// not registered raises AlgorithmException.
+// What clients build filters with, by filter kind or by settings object.
+// Every operation takes the implementation name last; ImplNames::DEFAULT
+// picks the first implementation registered.
+//
+// Typed creation (CreateFilterResize to CreateFilterOverlayStream, and
+// CreateFilterLosslessDetector), one operation per filter kind: each calls the
+// creator that a plugin module registered for the kind under implName with
+// the arguments the operation names, and returns that creator's result as it
+// is, null included. When no creator of the kind has that name, it throws
+// AlgorithmException whose ErrorDescription is implName, " for ", the kind's
+// display name and " was not registered", as in "fast for Resize filter was
+// not registered"; each operation gives its text.
+//
+// Class-id creation (CreateFilterAudioEx, CreateFilterVideoEx,
+// CreateFilterSubtitleEx, CreateFilterRawEx), one operation per media kind:
+// the class id of settings (settings.GetClassId()) selects the creators
+// registered under it for the kind (RegisterFilterAudioEx and the others),
+// implName one of them; it gets settings, input and the factory's
+// collaborators, and its result is returned as it is, null included. The
+// settings are only read during the call. Throws AlgorithmException "No
+// filters registred with classId '<class id>'" when no module registered the
+// class id for the kind, "<implName> for <class id> was not registered" when
+// none registered the name under it, and std::bad_function_call when the
+// creator chosen was registered empty.
+//
+// What a creator throws passes through every operation unchanged. Catch
+// ProcException for every exception of the factories; the README shows what
+// one carries (description, call stack, throw location).
 //
 // Threads: every operation may be called from any thread, also while plugin
 // modules still register in the asynchronous load mode; a creation sees every
-// registration that completed before it started. The result is a new counted
-// object, or null when the creator returned null.
+// registration that completed before it started, and never blocks on another
+// creation or on a load. A creator runs on the asking thread with no lock
+// held, and may call back into the factory.
 class TARVEX_INTERFACE IFilterFactory : public IRefCountable {
 public:
-    ///@{
-    // Typed creation: calls the creator registered for the kind under
-    // implName (ImplNames::DEFAULT: the first registered) with input and the
-    // collaborators its creator type names, and returns its result. Throws
-    // AlgorithmException, its description "<implName> for <Kind> filter was
-    // not registered", when there is none; what the creator throws passes
-    // through unchanged.
+    // A Resize filter: the creator gets input and the effect factory. A miss
+    // reads "<implName> for Resize filter was not registered".
     virtual boost::intrusive_ptr<IFilterResize> CreateFilterResize(const StreamVideoPtr& input, const std::string& implName) = 0;
+    // A FrameRate filter: the creator gets input. A miss reads "<implName>
+    // for FrameRate filter was not registered".
     virtual boost::intrusive_ptr<IFilterFrameRate> CreateFilterFrameRate(const StreamVideoPtr& input, const std::string& implName) = 0;
+    // A Resample filter: the creator gets input and the effect factory. A miss
+    // reads "<implName> for Resample filter was not registered".
     virtual boost::intrusive_ptr<IFilterResample> CreateFilterResample(const StreamAudioPtr& input, const std::string& implName) = 0;
+    // An AudioHistogram filter: the creator gets input. A miss reads
+    // "<implName> for AudioHistogram filter was not registered".
     virtual boost::intrusive_ptr<IFilterAudioHistogram> CreateFilterAudioHistogram(const StreamAudioPtr& input, const std::string& implName) = 0;
+    // An audio mixer: the creator gets this factory, to create the mixer's
+    // inputs with. A miss reads "<implName> for Audio mixer filter was not
+    // registered".
     virtual boost::intrusive_ptr<IFilterAudioMixer> CreateFilterAudioMixer(const std::string& implName) = 0;
-    // The audio-volume filter: CreateFilterAudioEx(input,
-    // SettingsFilterAudioVolume(), implName) as an IFilterAudioVolume. Throws
-    // AlgorithmException when nothing is registered for that class id or
-    // name; empty when the creator's result is not an IFilterAudioVolume.
+    // The audio-volume filter of input: CreateFilterAudioEx(input,
+    // SettingsFilterAudioVolume(), implName) as an IFilterAudioVolume, null
+    // when the creator's result is none. Throws as that call does:
+    // AlgorithmException "No filters registred with classId
+    // 'Tarvex.SettingsFilterAudioVolume'" when no module registered that class
+    // id, "<implName> for Tarvex.SettingsFilterAudioVolume was not registered"
+    // when none registered the name under it.
     virtual boost::intrusive_ptr<IFilterAudioVolume> CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName) = 0;
+    // An AudioFormatter filter: the creator gets input and this factory's
+    // algorithm factory. A miss reads "<implName> for AudioFormatter filter
+    // was not registered".
     virtual boost::intrusive_ptr<IFilterAudioFormatter> CreateFilterAudioFormatter(const StreamAudioPtr& input, const std::string& implName) = 0;
+    // A CutController for range of input: the creator gets range, then a
+    // reference of its own to input. A miss reads "<implName> for
+    // CutController filter was not registered".
     virtual boost::intrusive_ptr<IFilterCutController> CreateFilterCutController(StreamRawPtr input, const TimeRange& range, const std::string& implName) = 0;
+    // A RepeatController: the creator gets nothing. A miss reads "<implName>
+    // for RepeatController filter was not registered".
     virtual boost::intrusive_ptr<IFilterRepeatController> CreateFilterRepeatController(const std::string& implName) = 0;
+    // A SubtitleDrawer of input: the creator gets this factory, input, the
+    // effect factory and the subtitle library. A miss reads "<implName> for
+    // SubtitleDrawer filter was not registered".
     virtual boost::intrusive_ptr<IFilterSubtitleDrawer> CreateFilterSubtitleDrawer(const StreamSubtitlePtr& input, const std::string& implName) = 0;
+    // An ApplyEffectsVideo filter: the creator gets input and the effect
+    // factory. A miss reads "<implName> for ApplyEffectsVideo filter was not
+    // registered".
     virtual boost::intrusive_ptr<IFilterApplyEffectsVideo> CreateFilterApplyEffectsVideo(const StreamVideoPtr& input, const std::string& implName) = 0;
+    // An ApplyEffectsAudio filter: the creator gets input and the effect
+    // factory. A miss reads "<implName> for ApplyEffectsAudio filter was not
+    // registered".
     virtual boost::intrusive_ptr<IFilterApplyEffectsAudio> CreateFilterApplyEffectsAudio(const StreamAudioPtr& input, const std::string& implName) = 0;
+    // A CRCStreamController: the creator gets nothing. A miss reads
+    // "<implName> for CRCStreamController was not registered".
     virtual boost::intrusive_ptr<IFilterCRCStreamController> CreateFilterCRCStreamController(const std::string& implName) = 0;
+    // A CacheController: the creator gets nothing. A miss reads "<implName>
+    // for CacheController filter was not registered".
     virtual boost::intrusive_ptr<IFilterCacheController> CreateFilterCacheController(const std::string& implName) = 0;
+    // A CropDetector: the creator gets the effect factory. A miss reads
+    // "<implName> for CropDetector was not registered".
     virtual boost::intrusive_ptr<IFilterCropDetector> CreateFilterCropDetector(const std::string& implName) = 0;
+    // A SeekController: the creator gets nothing. A miss reads "<implName>
+    // for SeekController filter was not registered".
     virtual boost::intrusive_ptr<IFilterSeekController> CreateFilterSeekController(const std::string& implName) = 0;
+    // A JoinVideo filter: the creator gets nothing. A miss reads "<implName>
+    // for JoinVideo filter was not registered".
     virtual boost::intrusive_ptr<IFilterJoinVideo> CreateFilterJoinVideo(const std::string& implName) = 0;
+    // A JoinAudio filter: the creator gets nothing. A miss reads "<implName>
+    // for JoinAudio filter was not registered".
     virtual boost::intrusive_ptr<IFilterJoinAudio> CreateFilterJoinAudio(const std::string& implName) = 0;
+    // A JoinRaw filter: the creator gets nothing. A miss reads "<implName>
+    // for JoinRaw filter was not registered".
     virtual boost::intrusive_ptr<IFilterJoinRaw> CreateFilterJoinRaw(const std::string& implName) = 0;
+    // A SmartMap video filter: the creator gets nothing. A miss reads
+    // "<implName> for SmartMap video filter was not registered".
     virtual boost::intrusive_ptr<IFilterSmartMapVideo> CreateFilterSmartMapVideo(const std::string& implName) = 0;
+    // A SmartMap audio filter: the creator gets this factory. A miss reads
+    // "<implName> for SmartMap audio filter was not registered".
     virtual boost::intrusive_ptr<IFilterSmartMapAudio> CreateFilterSmartMapAudio(const std::string& implName) = 0;
+    // A RepeatVideo filter: the creator gets input. A miss reads "<implName>
+    // for RepeatVideo filter was not registered".
     virtual boost::intrusive_ptr<IFilterRepeatVideo> CreateFilterRepeatVideo(const StreamVideoPtr& input, const std::string& implName) = 0;
+    // A RepeatAudio filter: the creator gets input. A miss reads "<implName>
+    // for RepeatAudio filter was not registered".
     virtual boost::intrusive_ptr<IFilterRepeatAudio> CreateFilterRepeatAudio(const StreamAudioPtr& input, const std::string& implName) = 0;
+    // A VolumeDetector: the creator gets the effect factory. A miss reads
+    // "<implName> for VolumeDetector was not registered".
     virtual boost::intrusive_ptr<IFilterVolumeDetector> CreateFilterVolumeDetector(const std::string& implName) = 0;
+    // An OverlayStream filter: the creator gets input and the effect factory.
+    // A miss reads "<implName> for OverlayStream filter was not registered".
     virtual boost::intrusive_ptr<IFilterOverlayStream> CreateFilterOverlayStream(const StreamVideoPtr& input, const std::string& implName) = 0;
-    ///@}
 
-    // Class-id creation: the settings' class id selects the registered list,
-    // implName the creator in it (ImplNames::DEFAULT: the first registered),
-    // which gets settings, input and the factory's collaborators. Throws
-    // AlgorithmException when the class id has no registration ("No filters
-    // registred with classId '<id>'") or the name none under it; what the
-    // creator throws passes through. The settings are only read during the call.
+    // An audio filter of input by settings: the creator gets settings, input,
+    // the effect factory, this factory and the algorithm factory.
     virtual StreamAudioPtr CreateFilterAudioEx(const StreamAudioPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
-    // Passes empty pointers for the input and every collaborator.
+    // An audio source by settings: the creator gets settings and empty
+    // pointers for the input and every collaborator. Throws as the form with
+    // an input does.
     virtual StreamAudioPtr CreateFilterAudioEx(const SettingsFilter& settings, const std::string& implName) = 0;
-    // As the audio form; the creator also gets the video factory data.
+    // A video filter of input by settings: the creator gets settings, input,
+    // the effect factory, this factory, the algorithm factory and the video
+    // factory data that Create was given. Throws as CreateFilterAudioEx does,
+    // for the video registrations (RegisterFilterVideoEx).
     virtual StreamVideoPtr CreateFilterVideoEx(const StreamVideoPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
-    // As the audio form, for subtitle streams.
+    // A subtitle filter of input by settings: the creator gets settings,
+    // input, the effect factory, this factory and the algorithm factory.
+    // Throws as CreateFilterAudioEx does, for RegisterFilterSubtitleEx's
+    // registrations.
     virtual StreamSubtitlePtr CreateFilterSubtitleEx(const StreamSubtitlePtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
-    // As the audio form, for raw streams.
+    // A raw-stream filter of input by settings: the creator gets settings,
+    // input, the effect factory, this factory and the algorithm factory.
+    // Throws as CreateFilterAudioEx does, for RegisterFilterRawEx's
+    // registrations.
     virtual StreamRawPtr CreateFilterRawEx(const StreamRawPtr& input, const SettingsFilter& settings, const std::string& implName) = 0;
 
-    // Typed creation of a lossless detector, which compares two video streams.
+    // A LosslessDetector, which compares two video streams: the creator gets
+    // first and second. Typed creation like the operations above; a miss
+    // reads "<implName> for LosslessDetector was not registered".
     virtual boost::intrusive_ptr<IFilterLosslessDetector> CreateFilterLosslessDetector(const StreamVideoPtr& first, const StreamVideoPtr& second,
                                                                                        const std::string& implName) = 0;
 
@@ -187,6 +271,9 @@ public:
     virtual void RegisterFilterCutController(const std::string& implName, FilterCutControllerCreator creator) = 0;
     virtual void RegisterFilterRepeatController(const std::string& implName, FilterRepeatControllerCreator creator) = 0;
     virtual void RegisterFilterSubtitleDrawer(const std::string& implName, FilterSubtitleDrawerCreator creator) = 0;
+    // Orphan: a kind with a registry and this registration, but no creation
+    // operation: IFilterFactory creates no Orphan, so what a module registers
+    // here is kept (the inspector lists it) and never created by a host.
     virtual void RegisterFilterOrphan(const std::string& implName, FilterOrphanCreator creator) = 0;
     virtual void RegisterFilterApplyEffectsVideo(const std::string& implName, FilterApplyEffectsVideoCreator creator) = 0;
     virtual void RegisterFilterApplyEffectsAudio(const std::string& implName, FilterApplyEffectsAudioCreator creator) = 0;

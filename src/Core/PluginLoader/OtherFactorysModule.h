@@ -1,10 +1,12 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // Whether a module file is meant for another factory only, told before its
 // load. Where the file lies is GetModuleFile's (PluginLoader.h).
 
 #include <Tarvex/Core/DyLib.h>
 #include <Tarvex/Core/PluginLoader.h>
+#include <Tarvex/Proc/Config.h>
 
 #include <algorithm>
 #include <string>
@@ -13,7 +15,7 @@
 namespace Tarvex::Core::Details {
 
 // The entry points of the two factories.
-inline const std::vector<std::string> kFactoryEntryPoints = {"FilterRegistrator", "AlgorithmRegistrator"};
+inline const std::vector<std::string> kFactoryEntryPoints = {Proc::EntryPointNames::FILTER_REGISTRATOR, Proc::EntryPointNames::ALGORITHM_REGISTRATOR};
 
 // True when the module opens, lacks the entry point and exports another
 // factory's: a module for that factory only. Anything else, a failure to open

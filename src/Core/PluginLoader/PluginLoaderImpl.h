@@ -9,6 +9,7 @@
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/LoadTask.h"
+#include "Core/PluginLoader/ModuleFolders.h"
 #include "Core/PluginLoader/OtherFactorysModule.h"
 #include "Core/PluginLoader/ScopedLogLine.h"
 #include "Core/PluginLoader/ScopedTimer.h"
@@ -35,7 +36,7 @@ namespace Tarvex::Core::Details {
 
 using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
-using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
+using PendingLoads = std::unordered_map<std::string, std::shared_future<PluginInfo>>;
 using Generations = std::unordered_map<std::string, std::uint64_t>;
 
 // Address of the entry point in the module file, or null, with what was
@@ -112,6 +113,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 
     try {
         Utils::ScopedTimer timer(registrationDuration);
+        const ScopedLoadModule module(name);
         reinterpret_cast<void (*)(T*)>(address)(registrator);
         TARVEX_LOG_INFO << Utils::Escaped(name) << ": resources registration done.";
     } catch (...) {
@@ -126,20 +128,25 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     return PluginInfo{PluginState::Loaded, {}};
 }
 
-// Loads the modules one after the other on the calling thread and records each
-// outcome as soon as it is known, as the newest load of its name. The mutex
-// guards only the map updates.
+// Loads the modules one after the other on the calling thread, each from its
+// folder, and records each outcome as soon as it is known, as the newest load
+// of its name; returns the outcomes in list order. The mutex guards only the
+// map updates.
 template <class T>
-void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-          LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
+std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
+                             T* registrator, LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
-    for (const std::string& name : plugins) {
-        const PluginInfo info = LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+    std::vector<PluginInfo> outcomes;
+    outcomes.reserve(plugins.size());
+    for (std::size_t position = 0; position < plugins.size(); ++position) {
+        const std::string& name = plugins[position];
+        const PluginInfo& info = outcomes.emplace_back(LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator));
         const std::lock_guard lock(mutex);
         ++generations[name];
         loadedPlugins[name] = info;
     }
+    return outcomes;
 }
 
 // Records every module of the list as Pending, with a future for its
@@ -148,30 +155,35 @@ void Load(const std::vector<std::string>& plugins, const std::string& entryPoint
 // One thread, started here, starts a thread per module: so the caller starts
 // one thread however many modules there are, and opens none of them. A load
 // runs the entry point at its module's position in the list
-// (ScopedLoadPosition); an extra module's (from firstExtra on) first tells
-// whether the module is meant for another factory only, and then skips it
-// with an INFO line and the outcome Pending. The callback is the batch's own
-// copy; keepAlive is held until every load of the batch has returned. A load
-// that cannot be started is LoadFailed.
+// (ScopedLoadPosition), from its folder, which the task finds; an extra
+// module's (from folders.firstExtra on) first tells whether the module is
+// meant for another factory only, and then skips it with an INFO line and the
+// outcome Pending. The callback is the batch's own copy; keepAlive is held
+// until every load of the batch has returned. A load that cannot be started
+// is LoadFailed. Returns the futures of the loads, in list order, each with
+// its generation.
 template <class T, class StartTask = StartDetached>
-void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback, T* registrator,
-               LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex, const boost::intrusive_ptr<const IRefCountable>& keepAlive,
-               Generations& generations, std::size_t firstExtra, const StartTask& start = {})
+std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders,
+                                   const LoadCallback& callback, T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
+                                   const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
+    std::vector<LoadOutcome> outcomes;
     if (plugins.empty()) {
-        return;
+        return outcomes;
     }
     const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
-    auto load = [entryPoint, pluginDir, callback, registrator, firstExtra](const std::string& name, std::size_t position) {
-        if (position >= firstExtra && SkippedAsOtherFactorys(pluginDir, name, entryPoint)) {
+    auto load = [entryPoint, folders, callback, registrator](const std::string& name, std::size_t position) {
+        const ioPath folder = folders.FolderOf(position, name);
+        if (position >= folders.firstExtra && SkippedAsOtherFactorys(folder, name, entryPoint)) {
             return PluginInfo{PluginState::Pending, {}};
         }
         const ScopedLoadPosition scope(static_cast<std::uint32_t>(position));
-        return LoadPlugin<T>(name, entryPoint, pluginDir, callback, registrator);
+        return LoadPlugin<T>(name, entryPoint, folder, callback, registrator);
     };
     const auto shared = std::make_shared<const decltype(load)>(std::move(load));
-    std::vector<std::future<PluginInfo>> replaced;
+    std::vector<std::shared_future<PluginInfo>> replaced;
+    outcomes.reserve(plugins.size());
     {
         const std::lock_guard lock(mutex);
         // A large batch rehashes the maps once, not at every doubling.
@@ -181,12 +193,12 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
         for (std::size_t position = 0; position < plugins.size(); ++position) {
             const std::string& name = plugins[position];
             batch->tasks[position].name = name;
-            ++generations[name];
-            std::future<PluginInfo>& pending = pendingLoads[name];
+            const std::uint64_t generation = ++generations[name];
+            std::shared_future<PluginInfo>& pending = pendingLoads[name];
             if (pending.valid()) {
                 replaced.push_back(std::move(pending));
             }
-            pending = batch->tasks[position].outcome.get_future();
+            pending = outcomes.emplace_back(LoadOutcome{generation, batch->tasks[position].outcome.get_future()}).outcome;
             loadedPlugins[name] = PluginInfo{};
         }
     }
@@ -200,9 +212,10 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
     // A load whose future was replaced is waited for, without the mutex, as a
     // replaced future of std::async waits for its load: its callback may ask
     // the loader.
-    for (const std::future<PluginInfo>& earlier : replaced) {
+    for (const std::shared_future<PluginInfo>& earlier : replaced) {
         earlier.wait();
     }
+    return outcomes;
 }
 
 } // namespace Tarvex::Core::Details

@@ -5,10 +5,12 @@
 #include <Proc/Filters/FilterFactory/FilterFactory.h>
 #include <Tarvex/Core/PluginLoader.h>
 
+#include <boost/exception/diagnostic_information.hpp>
 #include <boost/exception/get_error_info.hpp>
 #include <glog/logging.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -59,9 +61,19 @@ int main(int argc, char** argv)
                   << ", " << quieter->GetAudioFormat().sampleRate << " Hz\n";
         // The short form, with default settings (gain 1).
         std::cout << "AudioVolume " << implName << ": gain " << factory->CreateFilterAudioVolume(microphone, implName)->GetGain() << '\n';
-    } catch (const AlgorithmException& error) {
-        // No implementation of that name (or nothing for that class id) has registered.
-        std::cerr << *boost::get_error_info<ErrorDescription>(error) << '\n';
+    } catch (const ProcException& error) {
+        // An AlgorithmException: no implementation of that name (or nothing for
+        // that class id) has registered. Its texts are error infos; what() says
+        // only "std::exception".
+        std::cerr << "error: " << *boost::get_error_info<ErrorDescription>(error) << '\n';
+        const boost::source_location& where = boost::get_throw_location(error);
+        std::cerr << "raised in " << where.function_name() << " at " << where.file_name() << ':' << where.line() << '\n';
+        if (const std::string* stack = boost::get_error_info<ErrorCallStack>(error)) {
+            std::cerr << "call stack:\n" << *stack;
+        }
+        if (std::getenv("EXAMPLE_HOST_DIAGNOSTICS")) {
+            std::cerr << boost::diagnostic_information(error); // all of the above in one text, for a log
+        }
         return 1;
     } catch (const std::exception& error) {
         // Create: a bad TARVEX_* variable (std::invalid_argument), no memory.

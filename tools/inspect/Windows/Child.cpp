@@ -1,7 +1,8 @@
 // Child processes on Windows: a new run of the inspector with its own command
 // line and --run-task, which reads the task from its standard input and
-// writes the protocol lines to its standard output, both pipes to the parent;
-// its standard error is a third pipe, read as its log.
+// writes the protocol lines to its standard output as started, both pipes to
+// the parent; its standard error is a third pipe, read as its log, and its
+// standard output becomes a second way to it.
 #include "../Child.h"
 
 #include "../Isolation.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <iostream>
 #include <system_error>
-#include <thread>
 
 namespace Tarvex::Inspect {
 
@@ -41,7 +41,7 @@ Pipe MakePipe(bool childReads)
 {
     SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
     Pipe pipe;
-    if (!CreatePipe(&pipe.read, &pipe.write, &inheritable, 0)) {
+    if (!CreatePipe(&pipe.read, &pipe.write, &inheritable, ChildLog::kPart)) {
         RaiseLastError("CreatePipe");
     }
     SetHandleInformation(childReads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
@@ -59,24 +59,32 @@ void WriteAll(HANDLE handle, const std::string& text)
     }
 }
 
-// Appends what the pipe holds now to text, without waiting; false once the
-// writer has closed it.
-bool ReadAvailable(HANDLE pipe, std::string& text)
+// Reads at most size bytes of what the pipe holds now into buffer, without
+// waiting: how many, 0 for none yet, -1 once the writer has closed it.
+long ReadSome(HANDLE pipe, char* buffer, DWORD size)
 {
-    for (;;) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-            return false;
-        }
-        if (available == 0) {
-            return true;
-        }
-        char buffer[4096];
-        DWORD count = 0;
-        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) || count == 0) {
-            return false;
-        }
-        text.append(buffer, count);
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+        return -1;
+    }
+    DWORD count = 0;
+    if (available > 0 && (!ReadFile(pipe, buffer, std::min(available, size), &count, nullptr) || count == 0)) {
+        return -1;
+    }
+    return static_cast<long>(count);
+}
+
+// Passes to append what the pipe holds now and no more: what a process that the
+// child started writes after the child has ended is not waited for.
+template <class Append>
+void ReadHeld(HANDLE pipe, std::string& buffer, const Append& append)
+{
+    DWORD held = 0;
+    if (!pipe || !PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr)) {
+        return;
+    }
+    for (long count; held > 0 && (count = ReadSome(pipe, buffer.data(), std::min(static_cast<DWORD>(buffer.size()), held))) > 0; held -= static_cast<DWORD>(count)) {
+        append(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     }
 }
 
@@ -97,9 +105,10 @@ ChildEnd DescribeExit(DWORD code)
 
 struct Child::State {
     HANDLE process = nullptr;
-    HANDLE output = nullptr; // the read end of the child's standard output
-    HANDLE errors = nullptr; // the read end of its standard error
-    bool collected = false;
+    HANDLE output = nullptr; // the read end of the protocol pipe, nullptr once it is closed
+    HANDLE errors = nullptr; // the read end of the log pipe
+    bool ended = false;
+    std::string buffer = std::string(ChildLog::kPart, '\0');
 };
 
 Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>())
@@ -139,67 +148,93 @@ Child::Child(const boost::json::value& task) : m_state(std::make_unique<State>()
 
 Child::~Child()
 {
-    if (!m_state->collected) {
+    if (!m_state->ended) {
         Kill();
-        std::string ignored;
+        ChildLog ignored;
         Wait(ignored);
     }
-    CloseHandle(m_state->output);
+    if (m_state->output) {
+        CloseHandle(m_state->output);
+    }
     CloseHandle(m_state->errors);
     CloseHandle(m_state->process);
 }
 
-Child::Read Child::ReadUntil(std::string& text, std::string& log, std::chrono::steady_clock::time_point deadline)
+Child::Read Child::ReadUntil(std::string& text, ChildLog& log, std::chrono::steady_clock::time_point deadline)
 {
-    // An anonymous pipe cannot be waited on: look every few milliseconds.
+    State& state = *m_state;
+    // An anonymous pipe cannot be waited on: look again whenever the child
+    // has not ended within a few milliseconds.
     for (;;) {
-        ReadAvailable(m_state->errors, log);
-        DWORD available = 0;
-        if (!PeekNamedPipe(m_state->output, nullptr, 0, nullptr, &available, nullptr)) {
-            return Read::Ended; // the child closed its end
+        if (state.ended) {
+            // All that the child wrote is in the pipes by now.
+            ReadHeld(state.output, state.buffer, [&](std::string_view bytes) { text.append(bytes); });
+            ReadHeld(state.errors, state.buffer, [&](std::string_view bytes) { log.Append(bytes); });
+            return Read::Ended;
         }
-        if (available > 0) {
-            char buffer[4096];
-            DWORD count = 0;
-            if (!ReadFile(m_state->output, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) || count == 0) {
-                return Read::Ended;
+        // One buffer at a time, so that a child that writes without end
+        // cannot keep the deadline from being seen.
+        const long logged = ReadSome(state.errors, state.buffer.data(), static_cast<DWORD>(state.buffer.size()));
+        log.Append(std::string_view(state.buffer.data(), static_cast<std::size_t>(std::max(logged, 0L))));
+        if (state.output) {
+            const long count = ReadSome(state.output, state.buffer.data(), static_cast<DWORD>(state.buffer.size()));
+            if (count > 0) {
+                text.append(state.buffer.data(), static_cast<std::size_t>(count));
+                return Read::Some;
             }
-            text.append(buffer, count);
-            return Read::Some;
+            if (count < 0) {
+                // The child is ending; its end is what completes the run.
+                CloseHandle(state.output);
+                state.output = nullptr;
+            }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             return Read::TimedOut;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.ended = WaitForSingleObject(state.process, logged > 0 ? 0 : 5) == WAIT_OBJECT_0;
     }
 }
 
 void Child::Kill()
 {
-    TerminateProcess(m_state->process, 1);
+    if (!m_state->ended) {
+        TerminateProcess(m_state->process, 1);
+    }
 }
 
-ChildEnd Child::Wait(std::string& log)
+ChildEnd Child::Wait(ChildLog& log)
 {
-    WaitForSingleObject(m_state->process, INFINITE);
-    m_state->collected = true;
-    // What the child wrote last; a program it started may hold the pipe open.
-    ReadAvailable(m_state->errors, log);
+    State& state = *m_state;
+    if (!state.ended) {
+        WaitForSingleObject(state.process, INFINITE);
+        state.ended = true;
+        ReadHeld(state.errors, state.buffer, [&](std::string_view bytes) { log.Append(bytes); });
+    }
     DWORD code = 0;
-    GetExitCodeProcess(m_state->process, &code);
+    GetExitCodeProcess(state.process, &code);
     return DescribeExit(code);
 }
 
-bool TakeChildArgument(std::vector<std::string>& arguments)
+std::function<void(const std::string&)> TakeChildArgument(std::vector<std::string>& arguments)
 {
     if (arguments.empty() || arguments.back() != kChildArgument) {
-        return false;
+        return {};
     }
     arguments.pop_back();
-    // The protocol is bytes: no CR before each LF.
+    // The protocol lines go through a handle that no process a module starts
+    // inherits; what a module prints to standard output is its log.
+    HANDLE protocol = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &protocol, 0, /*bInheritHandle=*/FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        RaiseLastError("DuplicateHandle");
+    }
+    _dup2(_fileno(stderr), _fileno(stdout));
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+    // The task, the protocol and the log are bytes: no CR before each LF.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-    return true;
+    _setmode(_fileno(stderr), _O_BINARY);
+    return [protocol](const std::string& line) { WriteAll(protocol, line); };
 }
 
 } // namespace Tarvex::Inspect

@@ -3,16 +3,18 @@
 // AlgorithmFactory: builds audio formatters with the creator its plugin
 // module registered.
 
-#include "Proc/Filters/FilterFactory/OrderedList.h"
+#include "Proc/Filters/FilterFactory/CreatorList.h"
+#include "Proc/Filters/FilterFactory/LoadOrder.h"
+#include "Proc/Filters/FilterFactory/Registration.h"
 
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/IAlgorithmFactory.h>
+#include <Tarvex/Proc/IFilterFactory.h>
 #include <Tarvex/RefCount.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +34,13 @@ public:
     TARVEX_FILTERFACTORY_EXPORT static boost::intrusive_ptr<IAlgorithmFactory> Create();
     // {"FiltersCodec"}
     TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();
+    // Every audio-formatter registration factory holds, in load order, of
+    // kind "AudioFormatter"; the one CreateAudioFormatter calls now is marked
+    // isDefault, none while that one is a null creator. Takes no lock that a
+    // creation or a registration takes and allocates only the result. Raises
+    // FilterException for a null factory or one not made by Create. Any
+    // thread.
+    TARVEX_FILTERFACTORY_EXPORT static std::vector<Registration> GetRegistrations(const AlgorithmFactoryPtr& factory);
 
     // Calls the registered creator and returns its result. Throws
     // AlgorithmException ("AudioFormatter was not registered") while there is
@@ -44,14 +53,16 @@ private:
 
     void RegisterAudioFormatter(const std::string& implName, AudioFormatterCreator creator) override;
 
-    // Written by a loader task while clients may read it.
-    std::atomic<AudioFormatterCreator> m_audioFormatterCreator{nullptr};
+    // Every registration in load order; the entry whose creator creations
+    // call, which a loader task may replace while clients read it.
+    Details::LiveCreatorList<AudioFormatterCreator> m_audioFormatters;
+    std::atomic<const CreatorEntry<AudioFormatterCreator>*> m_audioFormatter{nullptr};
 
     // Serialises the registrations; creations never take it. Guarded by it:
-    // the registrations so far and the place of the creator kept.
+    // the registrations' places and the place of the entry kept.
     std::mutex m_registrationMutex;
-    std::uint64_t m_registrations = 0;
-    LoadOrder m_creatorOrder{0, 0};
+    Details::LoadOrderCounter m_loadOrder;
+    Details::LoadOrder m_creatorOrder{0, 0};
 };
 
 } // namespace Tarvex::Proc

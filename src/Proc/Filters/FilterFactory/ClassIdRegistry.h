@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // ClassIdRegistry: the creators of one media kind by settings class id, each
 // class id with its entries in load order.
 
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace Tarvex::Proc {
+namespace Tarvex::Proc::Details {
 
 // Creators of one media kind by settings class id, which one writer at a time
 // inserts into while any number of readers look class ids up without a lock.
@@ -60,23 +61,25 @@ public:
         return found ? &found->entries : nullptr;
     }
 
-    // Inserts (implName, creator) at order into the entries of classId. Not to
-    // be called concurrently with another Insert. A new class id is published
-    // in the index only once its first entry is linked, so that a reader finds
-    // either no class id or one with an entry. If an allocation throws, the
-    // registry is unchanged.
-    void Insert(const LoadOrder& order, const std::string& classId, const std::string& implName, Creator creator)
+    // Inserts the entry built from entry (CreatorEntry's arguments) at order
+    // into the entries of classId. Not to be called concurrently with another
+    // Insert. A new class id is published in the index, and for ForEach, only
+    // once its first entry is linked, so that a reader finds either no class
+    // id or one with an entry. If an allocation throws, the registry is
+    // unchanged.
+    template <class... Entry>
+    void Insert(const LoadOrder& order, const std::string& classId, Entry&&... entry)
     {
         const std::size_t hash = std::hash<std::string>()(classId);
         if (Node* node = m_tables.empty() ? nullptr : Probe(*m_tables.back(), classId, hash)) {
-            node->entries.Insert(order, implName, std::move(creator));
+            node->entries.Insert(order, std::forward<Entry>(entry)...);
             return;
         }
         Node& node = m_nodes.emplace_back(classId, hash);
         try {
             // The entry before the node's slot: a reader never finds the class
             // id without it.
-            node.entries.Insert(order, implName, std::move(creator));
+            node.entries.Insert(order, std::forward<Entry>(entry)...);
             if (m_tables.empty() || 2 * m_nodes.size() > m_tables.back()->slots.size()) {
                 Grow();
             } else {
@@ -85,6 +88,20 @@ public:
         } catch (...) {
             m_nodes.pop_back();
             throw;
+        }
+        (m_lastNode ? m_lastNode->nextNode : m_firstNode).store(&node, std::memory_order_release);
+        m_lastNode = &node;
+    }
+
+    // Calls visit(classId, entries) for every class id, in the order of their
+    // first registrations. Takes no lock; may run concurrently with Insert,
+    // and visits every class id whose first registration completed before it
+    // started.
+    template <class Visit>
+    void ForEach(Visit&& visit) const
+    {
+        for (const Node* node = m_firstNode.load(std::memory_order_acquire); node; node = node->nextNode.load(std::memory_order_acquire)) {
+            visit(node->classId, node->entries);
         }
     }
 
@@ -95,6 +112,7 @@ private:
         const std::string classId;
         const std::size_t hash;
         Entries entries;
+        std::atomic<const Node*> nextNode{nullptr}; // the next class id ForEach visits
     };
 
     struct Table {
@@ -141,9 +159,11 @@ private:
     std::atomic<const Table*> m_table{nullptr}; // the table lookups probe
     // The node of the first class id a lookup found; written while null only.
     mutable std::atomic<const Node*> m_remembered{nullptr};
+    std::atomic<const Node*> m_firstNode{nullptr}; // the class id ForEach visits first
     // Touched by Insert only.
     std::deque<Node> m_nodes;                     // one per class id, in registration order
     std::vector<std::unique_ptr<Table>> m_tables; // every table published, the current one last
+    Node* m_lastNode = nullptr;                   // the class id ForEach visits last
 };
 
-} // namespace Tarvex::Proc
+} // namespace Tarvex::Proc::Details

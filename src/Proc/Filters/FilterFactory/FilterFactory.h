@@ -5,6 +5,7 @@
 
 #include "Proc/Filters/Exceptions/Raise.h"
 #include "Proc/Filters/FilterFactory/Lookup.h"
+#include "Proc/Filters/FilterFactory/Registration.h"
 
 #include <Tarvex/FilterFactoryExport.h>
 #include <Tarvex/Proc/Config.h>
@@ -14,7 +15,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,39 +29,52 @@ namespace Tarvex::Proc {
 // names; the rest of the lookup is in Lookup.h, which says how a miss gets
 // here.
 template <class Entries, class DisplayName>
-auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Choose(registry, implName))
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Details::Choose(registry, implName))
 {
-    if (const auto* creator = Choose(registry, implName)) {
+    if (const auto* creator = Details::Choose(registry, implName)) {
         return *creator;
     }
     TARVEX_RAISE(AlgorithmException, implName + " for " + displayName + " was not registered");
 }
 
-// Builds filters with the creators that its plugin modules registered, by
-// filter kind or by settings class id. The registrator base is private: only
-// the loader, handed it by Create and TryToLoadModule, registers.
+// The filter factory a host creates (Create) and then asks for filters, by
+// filter kind (CreateFilterResize and the other typed operations) or by a
+// settings object (CreateFilterAudioEx and the other class-id operations),
+// each with an implementation name. The creators come from the plugin modules
+// that Create loads: a host holds the factory only as an IFilterFactory
+// (FilterFactoryPtr) and never registers; plugin modules register through
+// their entry point. A creation raises AlgorithmException when no module
+// registered the name (each operation below gives its description) and
+// passes on what its creator throws.
 //
-// Registrations may arrive from loader tasks while clients create filters.
-// Registrations take m_registryMutex, one at a time, and take their place in
-// load order (LoadOrder): by their module's position in the batch, then in
-// the order they came; so once every load has finished, each lookup answers
-// as after a synchronous load of the same list. Creations take no lock: they
-// read the registries as OrderedList and ClassIdRegistry publish them, so
-// concurrent creations never wait for each other and see every registration
-// that completed before they started. No lock is held while a
-// creator runs, so creators may call back into the factory.
-//
-// RefCounted<> holds the reference counter, so it comes before the other
-// members, in the base.
+// Threads: every creation may be called from any thread at any time, also
+// while modules still register in the asynchronous load mode, and concurrent
+// creations never wait for each other; a creation sees every registration
+// that completed before it started. A creator runs on the asking thread with
+// no lock held, so it may create further filters with the factory. Lifetime:
+// the factory lives while a reference to it does (and, in the asynchronous
+// mode, until its loads have finished); what it created lives on its own
+// references.
 class FilterFactory final : public RefCounted<IFilterFactory>, private IFilterFactoryRegistrator {
 public:
     // Builds a factory with its own algorithm factory, loads GetPluginList()
     // and then the loader's extra modules (SetExtraPlugins) with the
     // "FilterRegistrator" entry point through the loader of the group
     // CoreManagerOptions::PLUGIN_LOADER_CORE_GROUP and returns the only
-    // reference. A module that fails to load is logged, not raised. In the
-    // asynchronous load mode registrations may still arrive after Create has
-    // returned; a factory released meanwhile lives until those loads are done.
+    // reference. A module that fails to load is logged and recorded
+    // (PluginLoader::GetPluginState, GetErrorDescription), never raised; a
+    // module whose entry point threw keeps what it registered before.
+    //
+    // Blocking: in the synchronous load mode (the default) Create returns once
+    // every entry point has returned, so it blocks for as long as they run,
+    // and for good on one that never returns. In the asynchronous mode it
+    // returns once the loads are started, and registrations arrive while the
+    // factory is in use (PluginLoader::WaitForPendingLoads waits for them with
+    // a limit); a factory released meanwhile lives until those loads are done.
+    //
+    // Throws std::invalid_argument when a TARVEX_* variable has a bad value
+    // (the text names the variable and the value), std::bad_alloc without
+    // memory, and what the loader's load callback throws.
     //
     // effectFactory and assLibrary are copied (counted). factoryDataVideo is
     // NOT copied: the factory keeps a reference to the caller's pointer object
@@ -76,11 +89,21 @@ public:
     TARVEX_FILTERFACTORY_EXPORT static std::vector<std::string> GetPluginList();
     // Loads one filter module through the loader of the empty group into a
     // temporary factory, which is thrown away with the module's registrations.
-    // Raises FilterException unless the module loaded.
+    // Blocks while the module's entry point runs. Raises FilterException
+    // unless the module loaded, its ErrorDescription "Failed to load <name>
+    // Error: " and the loader's GetErrorDescription of the name.
     TARVEX_FILTERFACTORY_EXPORT static void TryToLoadModule(const std::string& name);
+    // Every registration factory holds, in the order its lookups see them:
+    // the typed kinds in the order of FilterKinds.def, then the class ids of
+    // audio, video, subtitle and raw creations, each in the order of its first
+    // registration; a kind's entries in load order, the first marked
+    // isDefault. Takes no lock that a creation or a registration takes and
+    // allocates only the result; while registrations arrive it lists at least
+    // those that completed before the call, and for each kind the entry that a
+    // creation with ImplNames::DEFAULT would pick at that moment. Raises
+    // FilterException for a null factory or one not made by Create. Any thread.
+    TARVEX_FILTERFACTORY_EXPORT static std::vector<Registration> GetRegistrations(const FilterFactoryPtr& factory);
 
-    ///@{
-    // IFilterFactory's creations, as described there. Any thread; no lock.
     boost::intrusive_ptr<IFilterResize> CreateFilterResize(const StreamVideoPtr& input, const std::string& implName) override;
     boost::intrusive_ptr<IFilterFrameRate> CreateFilterFrameRate(const StreamVideoPtr& input, const std::string& implName) override;
     boost::intrusive_ptr<IFilterResample> CreateFilterResample(const StreamAudioPtr& input, const std::string& implName) override;
@@ -115,9 +138,15 @@ public:
 
     boost::intrusive_ptr<IFilterLosslessDetector> CreateFilterLosslessDetector(const StreamVideoPtr& first, const StreamVideoPtr& second,
                                                                                const std::string& implName) override;
-    ///@}
 
 private:
+    // Registrations take m_registryMutex, one at a time, and take their place
+    // in load order (LoadOrder): by their module's position in the batch, then
+    // in the order they came; so once every load has finished, each lookup
+    // answers as after a synchronous load of the same list. Creations take no
+    // lock: they read the registries as OrderedList and ClassIdRegistry
+    // publish them. RefCounted<> holds the reference counter, so it comes
+    // before the other members, in the base.
     FilterFactory(const EffectFactoryPtr& effectFactory, const FactoryDataVideoPtr& factoryDataVideo, const ASSLibraryPtr& assLibrary);
     ~FilterFactory() override = default;
 
@@ -137,11 +166,11 @@ private:
     // creator is refused, so that it can neither crash a creation nor shadow
     // a later real creator. Defined in FilterFactoryRegistration.cpp.
     template <class Creator>
-    void Insert(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
+    void Insert(Details::LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
     template <class Creator>
-    void Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
+    void Insert(Details::ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
     // The place of a registration arriving now; m_registryMutex is held.
-    LoadOrder NextOrderLocked();
+    Details::LoadOrder NextOrderLocked();
 
     AlgorithmFactoryPtr m_algorithmFactory;
     EffectFactoryPtr m_effectFactory;
@@ -150,24 +179,24 @@ private:
 
     // One registry per typed kind, named after the kind.
     struct TypedRegistries {
-#define TARVEX_FILTER_KIND(Kind, Display) LiveCreatorList<Filter##Kind##Creator> Kind;
+#define TARVEX_FILTER_KIND(Kind, Display) Details::LiveCreatorList<Filter##Kind##Creator> Kind;
 #include <Tarvex/Proc/FilterKinds.def>
     };
     TypedRegistries m_typedRegistries;
 
-    ClassIdRegistry<FilterAudioExCreator> m_audioExRegistry;
-    ClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
-    ClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
-    ClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
+    Details::ClassIdRegistry<FilterAudioExCreator> m_audioExRegistry;
+    Details::ClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
+    Details::ClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
+    Details::ClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
 
     // The entries of the audio-volume class id in m_audioExRegistry once a
     // creation found them (Details::FindCached).
-    std::atomic<const LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
+    std::atomic<const Details::LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
 
     // Serialises the registrations; lookups never take it.
     std::mutex m_registryMutex;
-    // Registrations so far; guarded by m_registryMutex.
-    std::uint64_t m_registrations = 0;
+    // The registrations' places; guarded by m_registryMutex.
+    Details::LoadOrderCounter m_loadOrder;
 };
 
 } // namespace Tarvex::Proc

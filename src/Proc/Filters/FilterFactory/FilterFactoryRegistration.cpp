@@ -1,5 +1,5 @@
 // The registration operations: each inserts one entry into its registry, at
-// its place in load order.
+// its place in load order, with the name of the module registering it.
 
 #include "Proc/Filters/FilterFactory/FilterFactory.h"
 
@@ -7,28 +7,30 @@
 
 namespace Tarvex::Proc {
 
-static_assert(LoadOrder::kNoPosition == Core::Details::kNoLoadPosition);
-
-LoadOrder FilterFactory::NextOrderLocked()
+Details::LoadOrder FilterFactory::NextOrderLocked()
 {
-    return LoadOrder{Core::Details::CurrentLoadPosition(), m_registrations++};
+    // The position of the module whose entry point runs on this thread: set
+    // by its load task, none on a thread that runs no asynchronous load.
+    return m_loadOrder.Next(Core::Details::CurrentLoadPosition());
 }
 
 template <class Creator>
-void FilterFactory::Insert(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator)
+void FilterFactory::Insert(Details::LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator)
 {
     if (creator == nullptr) {
         return;
     }
+    std::string module = Core::Details::CurrentLoadModule();
     const std::lock_guard lock(m_registryMutex);
-    registry.Insert(NextOrderLocked(), implName, creator);
+    registry.Insert(NextOrderLocked(), implName, creator, std::move(module));
 }
 
 template <class Creator>
-void FilterFactory::Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
+void FilterFactory::Insert(Details::ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
 {
+    std::string module = Core::Details::CurrentLoadModule();
     const std::lock_guard lock(m_registryMutex);
-    registry.Insert(NextOrderLocked(), classId, implName, std::move(creator));
+    registry.Insert(NextOrderLocked(), classId, implName, std::move(creator), std::move(module));
 }
 
 #define TARVEX_FILTER_KIND(Kind, Display)                                                                \

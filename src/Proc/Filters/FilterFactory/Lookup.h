@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // The lookup of a creation, in one place: Choose picks an entry by
 // implementation name; Find (typed kinds), FindIn and FindOrRaise (class ids)
 // return the chosen creator or raise through Get; FindCached keeps the
@@ -39,24 +40,28 @@ namespace Details::DisplayNames {
 #include <Tarvex/Proc/FilterKinds.def>
 } // namespace Details::DisplayNames
 
-// The entry chosen for implName among entries, a range of (implementation
-// name, creator) pairs in load order: for ImplNames::DEFAULT the first one,
-// otherwise the first one under that exact name; null when there is none.
+namespace Details {
+
+// The creator chosen for implName among entries, a range of CreatorEntry in
+// load order: for ImplNames::DEFAULT the first one, otherwise the first one
+// under that exact name; null when there is none.
 template <class Entries>
-auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).second)*
+auto Choose(const Entries& entries, const std::string& implName) noexcept -> const decltype((*entries.begin()).creator)*
 {
     const bool first = implName == ImplNames::DEFAULT;
-    for (const auto& [name, creator] : entries) {
-        if (first || name == implName) {
-            return &creator;
+    for (const auto& entry : entries) {
+        if (first || entry.name == implName) {
+            return &entry.creator;
         }
     }
     return nullptr;
 }
 
+} // namespace Details
+
 // Defined in FilterFactory.h.
 template <class Entries, class DisplayName>
-auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Choose(registry, implName));
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Details::Choose(registry, implName));
 
 namespace Details {
 
