@@ -42,25 +42,37 @@ void CatchMiss(IFilterFactory& factory)
     }
 }
 
+// The three chain modules, opened; the first one's call raises through all.
+struct ChainModules {
+    Chain chain[kChainModules];
+
+    ChainModules()
+    {
+        for (int index = 0; index < kChainModules; ++index) {
+            const std::string file = std::string(BENCH_CHAIN_DIR) + "/libBenchChain" + std::to_string(index) + ".so";
+            chain[index] = {reinterpret_cast<decltype(Chain::raiseThrough)>(dlsym(Open(file), "BenchRaiseThrough")),
+                            index + 1 < kChainModules ? &chain[index + 1] : nullptr};
+        }
+    }
+
+    void Raise(IFilterFactory& factory) const { chain[0].raiseThrough(&factory, "missing", chain[0].next); }
+};
+
 // Milliseconds of the first raise through the three chain modules, opened
 // after a first failed lookup.
 double ChainRaiseMs(IFilterFactory& factory)
 {
     CatchMiss(factory);
-    Chain chain[kChainModules];
-    for (int index = 0; index < kChainModules; ++index) {
-        const std::string file = std::string(BENCH_CHAIN_DIR) + "/libBenchChain" + std::to_string(index) + ".so";
-        chain[index] = {reinterpret_cast<decltype(Chain::raiseThrough)>(dlsym(Open(file), "BenchRaiseThrough")),
-                        index + 1 < kChainModules ? &chain[index + 1] : nullptr};
-    }
+    const ChainModules chain;
     const auto start = std::chrono::steady_clock::now();
-    chain[0].raiseThrough(&factory, "missing", chain[0].next);
+    chain.Raise(factory);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Milliseconds of the slowest of the raises of the threads while another
-// thread opens and closes a module without pause.
-double SlowestRaiseWhileUnloadingMs(IFilterFactory& factory)
+// thread opens and closes a module without pause; each raise passes through
+// the chain modules, which have debug information, when chain is given.
+double SlowestRaiseWhileUnloadingMs(IFilterFactory& factory, const ChainModules* chain = nullptr)
 {
     const std::string file = std::string(BENCH_CHAIN_DIR) + "/libBenchUnloaded.so";
     std::atomic<bool> done{false};
@@ -72,10 +84,14 @@ double SlowestRaiseWhileUnloadingMs(IFilterFactory& factory)
     std::vector<double> slowest(kRaisingThreads);
     std::vector<std::thread> threads;
     for (int thread = 0; thread < kRaisingThreads; ++thread) {
-        threads.emplace_back([&factory, &slowest, thread] {
+        threads.emplace_back([&factory, &slowest, chain, thread] {
             for (int raise = 0; raise < kRaisesPerThread; ++raise) {
                 const auto start = std::chrono::steady_clock::now();
-                CatchMiss(factory);
+                if (chain != nullptr) {
+                    chain->Raise(factory);
+                } else {
+                    CatchMiss(factory);
+                }
                 slowest[thread] = std::max(slowest[thread], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             }
         });
@@ -110,6 +126,9 @@ void AddCallStackRows(std::vector<Row>& rows)
     const FilterFactoryPtr factory = CreateFactory();
     rows.push_back({"slowest raise of 8 threads while a module unloads in a loop (ms)", Repeat(kProcesses, [&] { return SlowestRaiseWhileUnloadingMs(*factory); }),
                     "", "<= 50", AtMost(50)});
+    const ChainModules chain;
+    rows.push_back({"  the same, each raise through 3 modules with debug information (ms)",
+                    Repeat(kProcesses, [&] { return SlowestRaiseWhileUnloadingMs(*factory, &chain); }), "", "<= 50", AtMost(50)});
 }
 
 } // namespace Tarvex::Bench

@@ -45,7 +45,7 @@ set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugi
 set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
 set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
   FilterFactory/AlgorithmFactory.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
-  FilterFactory/FilterFactory.h FilterFactory/Lookup.h FilterFactory/OrderedList.h FilterFactory/Registration.h)
+  FilterFactory/FilterFactory.h FilterFactory/LoadOrder.h FilterFactory/Lookup.h FilterFactory/OrderedList.h FilterFactory/Registration.h)
 set(TARVEX_LOADING_TEMPLATE_HEADERS Escaped.h InfoLogged.h LoadPosition.h LoadTask.h ModuleFolders.h OtherFactorysModule.h PluginLoaderBatch.h
   PluginLoaderImpl.h ScopedLogLine.h ScopedTimer.h)
 list(TRANSFORM TARVEX_LOADING_TEMPLATE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Core/PluginLoader/")

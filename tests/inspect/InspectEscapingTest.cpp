@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 namespace json = boost::json;
 
@@ -51,16 +50,6 @@ std::string TextOf(const json::value& object, const std::string& key)
         return boost::algorithm::unhex(Text(*hex));
     }
     return Text(object.at(key));
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class InspectEscapingTest : public ::testing::TestWithParam<const char*> {};

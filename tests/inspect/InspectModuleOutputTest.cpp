@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 namespace json = boost::json;
 
@@ -17,16 +16,6 @@ namespace Tarvex::Testing {
 namespace {
 
 const std::string kPrinted = "\x1b[2J\x1b]0;OWNED\x07\nFiltersGpu  FilterRegistrator  Loaded  0.100 ms  0.010 ms\n{\"modules\": []}\n";
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class InspectPrintsTest : public ::testing::TestWithParam<const char*> {};
 

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ inline std::string NativePath(const std::string& path)
 inline std::string Text(const boost::json::value& value)
 {
     return boost::json::value_to<std::string>(value);
+}
+
+// The lines of a report.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // The report's row of module and entry point, or null.

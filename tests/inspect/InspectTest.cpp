@@ -1,13 +1,19 @@
-// tarvex-inspect as a user runs it: its output, JSON form and exit status.
+// tarvex-inspect's report as a user reads it: a crashing module isolated in
+// both modes, the text report's rows and counts, the JSON form's keys, the
+// load and registration times. The options are in InspectOptionsTest.cpp,
+// the defaults and creations in InspectDefaultsTest.cpp.
 #include "InspectRunner.h"
 
 #include <boost/json/src.hpp>
 
+#include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <filesystem>
-#include <set>
+#include <cstdint>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace json = boost::json;
 
@@ -136,179 +142,6 @@ TEST(InspectJsonTest, KeysAreStable)
     EXPECT_EQ(report.at("notes").as_array().size(), 1u);
 }
 
-TEST(InspectOptionsTest, DisabledModuleIsNotLoadedAndIsNoFailure)
-{
-    const Result result = RunInspector(kFixtures + "--json --disable InspectCrash,InspectGood InspectCrash");
-    EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_EQ(Text(json::parse(result.out).at("modules").at(0).at("outcome")), "Disabled");
-}
-
-TEST(InspectOptionsTest, HelpDescribesTheOptions)
-{
-    const Result result = RunInspector("--help");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with("Usage: tarvex-inspect")) << result.out;
-}
-
-struct BadInvocation {
-    std::string environment;
-    std::string arguments;
-    std::string message;
-};
-
-void PrintTo(const BadInvocation& invocation, std::ostream* out)
-{
-    *out << invocation.environment << (invocation.environment.empty() ? "" : " ") << invocation.arguments;
-}
-
-class InspectBadInvocationTest : public ::testing::TestWithParam<BadInvocation> {};
-
-TEST_P(InspectBadInvocationTest, ExitsWithStatusTwoAndSaysWhy)
-{
-    const Result result = RunInspector(GetParam().arguments, GetParam().environment);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(result.out.empty()) << result.out;
-    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, InspectBadInvocationTest,
-                         ::testing::Values(BadInvocation{"", "--mode fast", "--mode: expected sync or async, got 'fast'"},
-                                           BadInvocation{"", "--plugin-dir", "--plugin-dir needs a value"},
-                                           BadInvocation{"", "--plugin-dir /nonexistent/folder", "'/nonexistent/folder' is not a directory"},
-                                           BadInvocation{"", "--frobnicate", "unknown option --frobnicate"},
-                                           BadInvocation{"", "--disable a,,b", "--disable: expected comma-separated module names"},
-                                           BadInvocation{"", "--json=yes", "--json takes no value"},
-                                           BadInvocation{"TARVEX_PLUGIN_LOAD_MODE=fast", "", "TARVEX_PLUGIN_LOAD_MODE"},
-                                           BadInvocation{"TARVEX_PLUGIN_DIR=/nonexistent/folder", "", "'/nonexistent/folder' is not a directory"},
-                                           BadInvocation{"", "--timeout 0", "--timeout: expected a whole number of seconds from 1 to 999999999, got '0'"},
-                                           BadInvocation{"", "--timeout soon", "--timeout: expected a whole number of seconds from 1 to 999999999"},
-                                           BadInvocation{"", "--timeout 1000000000", "from 1 to 999999999, got '1000000000'"}));
-
-// A module given by its file name rather than its base name gets a hint; a
-// path names a module file that must be there and named as the loader names
-// modules. None of them reaches the loader.
-std::vector<BadInvocation> ModuleArgumentCases()
-{
-    const std::string good = ModuleFile("InspectGood");
-    std::vector<BadInvocation> cases{
-        BadInvocation{"", kFixtures + good, "name the module InspectGood"},
-        BadInvocation{"", "/nonexistent/folder/" + good, "no such module file"},
-        BadInvocation{"", TARVEX_INSPECT, "the loader only loads module files named " + ModuleFile("NAME")},
-        BadInvocation{"", std::string(INSPECT_FIXTURE_DIR) + "/" + good + " " + TARVEX_INSPECT, "share one folder"},
-        BadInvocation{"", "--create=Resize " + good, "--create: expected KIND=NAME, got 'Resize'"}};
-    if (!std::string(INSPECT_MODULE_PREFIX).empty()) {
-        cases.push_back(BadInvocation{"", kFixtures + INSPECT_MODULE_PREFIX + "InspectGood", "name the module InspectGood"});
-    }
-#if !defined(_WIN32)
-    cases.push_back(BadInvocation{"", "/dev/null", "'/dev/null' is not a regular file"});
-#endif
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(ModuleArguments, InspectBadInvocationTest, ::testing::ValuesIn(ModuleArgumentCases()));
-
-TEST(InspectOptionsTest, VersionIsTheProjectVersion)
-{
-    const Result result = RunInspector("--version");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, std::string("tarvex-inspect ") + INSPECT_VERSION + "\n");
-}
-
-// The default marker is what a factory picks loading its whole list, however
-// few modules are named: FiltersBase registers Resize before FiltersGpu does.
-TEST(InspectDefaultsTest, ANamedModuleIsMarkedAsTheFactoryPicksAfterTheModulesBeforeIt)
-{
-    const Result result = RunInspector("--json FiltersGpu", "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS -u TARVEX_EXTRA_PLUGINS");
-    EXPECT_EQ(result.status, 0) << result.err;
-    const json::value report = json::parse(result.out);
-    ASSERT_EQ(report.at("modules").as_array().size(), 1u) << report;
-    const json::array& registrations = report.at("modules").at(0).at("registrations").as_array();
-    ASSERT_FALSE(registrations.empty());
-    for (const json::value& registration : registrations) {
-        EXPECT_FALSE(registration.at("default").as_bool()) << registration;
-    }
-}
-
-struct FormatterCase {
-    std::string names;
-    std::vector<std::pair<std::string, bool>> defaults; // shown module, whether its formatter is the default
-};
-
-void PrintTo(const FormatterCase& formatterCase, std::ostream* out)
-{
-    *out << formatterCase.names;
-}
-
-class InspectAlgorithmDefaultTest : public ::testing::TestWithParam<FormatterCase> {};
-
-// The algorithm factory keeps one creator, replaced by each registration: the
-// last module to register is the default, also when only the first is named.
-TEST_P(InspectAlgorithmDefaultTest, TheLastAudioFormatterInLoadOrderIsTheDefault)
-{
-    const Result result = RunInspector(kFixtures + "--json " + GetParam().names, "TARVEX_EXTRA_PLUGINS=InspectFormatterA,InspectFormatterB");
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-    for (const auto& [module, isDefault] : GetParam().defaults) {
-        const json::value* row = FindModule(report, module, "AlgorithmRegistrator");
-        ASSERT_TRUE(row) << module << ": " << report;
-        EXPECT_EQ(row->at("registrations"),
-                  json::parse(R"([{"registry":"algorithm","kind":"AudioFormatter","classId":"","implName":")" + module + R"(","default":)" +
-                              (isDefault ? "true" : "false") + "}]"));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, InspectAlgorithmDefaultTest,
-                         ::testing::Values(FormatterCase{"InspectFormatterA InspectFormatterB", {{"InspectFormatterA", false}, {"InspectFormatterB", true}}},
-                                           FormatterCase{"InspectFormatterA", {{"InspectFormatterA", false}}},
-                                           FormatterCase{"InspectFormatterB", {{"InspectFormatterB", true}}}));
-
-struct ListingCase {
-    std::string environment;
-    std::size_t notes;
-    bool goodIsDefault;
-};
-
-void PrintTo(const ListingCase& listingCase, std::ostream* out)
-{
-    *out << listingCase.environment;
-}
-
-class InspectListingTest : public ::testing::TestWithParam<ListingCase> {};
-
-// A named module that no factory loads is inspected, with a warning and no
-// default; as an extra module it is loaded and can be the default.
-TEST_P(InspectListingTest, AModuleNoFactoryLoadsIsWarnedAboutAndIsNoDefault)
-{
-    const Result result = RunInspector(kFixtures + "--json InspectGood", GetParam().environment);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-    const json::array& notes = report.at("notes").as_array();
-    ASSERT_EQ(notes.size(), GetParam().notes) << report;
-    if (!notes.empty()) {
-        EXPECT_TRUE(Text(notes[0]).starts_with("InspectGood is in neither factory's plugin list nor among the extra modules")) << notes[0];
-    }
-    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
-    ASSERT_TRUE(good) << report;
-    EXPECT_EQ(good->at("registrations").at(0).at("default").as_bool(), GetParam().goodIsDefault);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, InspectListingTest,
-                         ::testing::Values(ListingCase{"env -u TARVEX_EXTRA_PLUGINS", 1, false}, ListingCase{"TARVEX_EXTRA_PLUGINS=InspectGood", 0, true}));
-
-TEST(InspectCreationsTest, AFailingDefaultCreationMakesTheExitStatusOne)
-{
-    const Result result = RunInspector(kFixtures + "--json --create InspectThrowingCreator", "TARVEX_EXTRA_PLUGINS=InspectThrowingCreator");
-    EXPECT_EQ(result.status, 1) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-    EXPECT_FALSE(report.at("ok").as_bool());
-    const json::array& creations = report.at("creations").as_array();
-    ASSERT_EQ(creations.size(), 2u) << report; // the factory, then Resize
-    EXPECT_TRUE(creations[0].at("ok").as_bool()) << creations[0];
-    EXPECT_EQ(Text(creations[1].at("kind")), "Resize");
-    EXPECT_FALSE(creations[1].at("ok").as_bool());
-    EXPECT_EQ(Text(creations[1].at("error")), "InspectThrowingCreator's Resize creator throws");
-}
-
 TEST(InspectTextTest, OneCreationIsCountedInTheSingular)
 {
     const Result result = RunInspector(kFixtures + "--create InspectGood");
@@ -329,96 +162,6 @@ TEST(InspectDurationsTest, TheRegistrationOfASleepingEntryPointTakesLongerThanTh
     EXPECT_GE(registration, 300'000'000);
     EXPECT_LT(sleepy->at("loadTimeNs").to_number<std::int64_t>(), registration);
 }
-
-// A module given by its path is an extra module found through the plugin
-// path, its folder first in it and printed without ".."; the fixed list stays
-// the package's plugin folder's, so the marks are those of a host with that
-// plugin path: the sample FiltersBase's Resize, the module's own class id.
-TEST(InspectModuleFileTest, APathIsFoundThroughThePluginPathBesideThePackagesPluginFolder)
-{
-    const std::string folder = INSPECT_FIXTURE_DIR;
-    const std::string path = folder + "/../" + std::filesystem::path(folder).filename().string() + "/" + ModuleFile("InspectGood");
-    const Result result = RunInspector("--json '" + path + "'");
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-    EXPECT_NE(Text(report.at("pluginDir")), NativePath(folder));
-    ASSERT_FALSE(report.at("pluginPath").as_array().empty()) << report;
-    EXPECT_EQ(Text(report.at("pluginPath").at(0)), NativePath(folder));
-    const json::value* good = FindModule(report, "InspectGood", "FilterRegistrator");
-    ASSERT_TRUE(good) << report;
-    EXPECT_EQ(Text(good->at("outcome")), "Loaded");
-    EXPECT_EQ(Text(good->at("file")), NativePath(folder + "/" + ModuleFile("InspectGood")));
-    std::vector<std::string> marks;
-    for (const json::value& registration : good->at("registrations").as_array()) {
-        marks.push_back(Text(registration.at("kind")) + " " + Text(registration.at("implName")) + (registration.at("default").as_bool() ? " *" : ""));
-    }
-    EXPECT_EQ(marks, (std::vector<std::string>{"Resize good", "Resize good-too", "RawEx good *"})) << report;
-}
-
-// --create KIND=NAME creates that implementation too, by kind or by class id,
-// through the real factory, which says whose creator it used; a name nobody
-// registered fails with the factory's description.
-TEST(InspectModuleFileTest, CreateKindEqualsNameCreatesThatImplementation)
-{
-    const std::string file = std::string(INSPECT_FIXTURE_DIR) + "/" + ModuleFile("InspectGood");
-    const Result result = RunInspector("--json --create Resize=good-too --create fixture.raw=good --create Resize=nope '" + file + "'");
-    EXPECT_EQ(result.status, 1) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-    std::vector<std::string> named;
-    for (const json::value& creation : report.at("creations").as_array()) {
-        if (Text(creation.at("implName")) != "default" && Text(creation.at("kind")) != "FilterFactory") {
-            named.push_back(Text(creation.at("kind")) + " " + Text(creation.at("implName")) + " " + Text(creation.at("module")) + " " +
-                            (creation.at("ok").as_bool() ? "ok" : Text(creation.at("error"))));
-        }
-    }
-    EXPECT_EQ(named, (std::vector<std::string>{"Resize good-too InspectGood the creation returned no object", "RawEx good InspectGood ok",
-                                                  "Resize nope  nope for Resize filter was not registered"}))
-        << result.out;
-}
-
-TEST(InspectModuleFileTest, APluginFolderIsPrintedWithoutDotDot)
-{
-    const std::string folder = INSPECT_FIXTURE_DIR;
-    const Result result = RunInspector("--json --plugin-dir '" + folder + "/../" + std::filesystem::path(folder).filename().string() + "' InspectGood");
-    EXPECT_EQ(Text(json::parse(result.out).at("pluginDir")), NativePath(folder));
-}
-
-// The build tree's default plugin folder holds the sample plugins: together
-// they register every typed kind of FilterKinds.def, and every default
-// creation succeeds.
-class SamplePluginsTest : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(SamplePluginsTest, EveryModuleLoadsAndEveryDefaultCreationSucceeds)
-{
-    const Result result = RunInspector(std::string("--create --json --mode ") + GetParam(), "env -u TARVEX_PLUGIN_DIR -u TARVEX_DISABLED_PLUGINS -u TARVEX_EXTRA_PLUGINS");
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    const json::value report = json::parse(result.out);
-
-    std::vector<std::string> entryPoints;
-    for (const json::value& module : report.at("modules").as_array()) {
-        entryPoints.push_back(Text(module.at("module")) + " " + Text(module.at("entryPoint")) + " " + Text(module.at("outcome")));
-    }
-    EXPECT_EQ(entryPoints, (std::vector<std::string>{"FiltersCodec AlgorithmRegistrator Loaded", "FiltersBase FilterRegistrator Loaded",
-                                                     "FiltersCodec FilterRegistrator Loaded", "FiltersGpu FilterRegistrator Loaded",
-                                                     "FiltersSpeech FilterRegistrator Loaded"}));
-
-    std::set<std::string> typedKinds;
-    for (const json::value& creation : report.at("creations").as_array()) {
-        EXPECT_TRUE(creation.at("ok").as_bool()) << creation;
-        if (Text(creation.at("registry")) == "typed") {
-            typedKinds.insert(Text(creation.at("kind")));
-        }
-    }
-    // What ./dev demo runs: a kind of FilterKinds.def that no sample plugin
-    // registers fails here, by name. AudioVolume is the inspector's row of
-    // CreateFilterAudioVolume.
-    std::set<std::string> everyKind = {"AudioVolume"};
-#define TARVEX_FILTER_KIND(Kind, Display) everyKind.insert(#Kind);
-#include <Tarvex/Proc/FilterKinds.def>
-    EXPECT_EQ(typedKinds, everyKind);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, SamplePluginsTest, ::testing::Values("sync", "async"));
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -23,6 +24,7 @@ using Core::Details::PluginState;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 using testing::UnorderedElementsAre;
 
@@ -289,6 +291,56 @@ TEST_F(LoaderTest, AsynchronousCallbackExceptionReachesTheCollector)
     EXPECT_THROW(loader.GetPluginState("LoaderGood"), std::runtime_error);
     EXPECT_EQ(loader.GetPluginState("LoaderGood2"), PluginState::Loaded);
     EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), HasSubstr("has no recorded outcome"));
+}
+
+// The collector holds the last reference to a load's outcome: the exception
+// of the callback is not freed by the batch's other loads while the host
+// still reads it (ThreadSanitizer reports that race).
+TEST_F(LoaderTest, ACallbacksExceptionStaysTheCollectorsWhileTheBatchRunsOn)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    loader.SetLoadCallback([](const LoadInfo& info) {
+        if (info.pluginName == "LoaderGood") {
+            throw std::runtime_error("callback refused");
+        }
+    });
+    LoadPlugins({"LoaderGood", "LoaderSleeps"});
+    try {
+        loader.GetPluginState("LoaderGood");
+        ADD_FAILURE() << "the callback's exception was not rethrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "callback refused");
+    }
+    EXPECT_EQ(loader.GetPluginState("LoaderSleeps"), PluginState::Loaded);
+}
+
+// LoadModule answers with the outcome of its own load, also while other
+// threads load the same name with an entry point the module lacks.
+TEST_F(LoaderTest, LoadModuleAnswersWithItsOwnLoadWhileOthersLoadTheName)
+{
+    constexpr int kRounds = 40;
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (loader.LoadModule<Proc::IFilterFactoryRegistrator>("LoaderGood", "FilterRegistrator", &registrator) != PluginState::Loaded) {
+                    ++wrong;
+                }
+            }
+        });
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                LoadPlugins({"LoaderGood"}, "NoSuchEntryPoint");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0) << "of " << 4 * kRounds << " loads answered with another load's outcome";
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::seconds(30)), IsEmpty());
 }
 
 class LoadModeTest : public LoaderTest, public testing::WithParamInterface<PluginLoader::LoadMode> {};

@@ -1,7 +1,9 @@
 // A host that starts one asynchronous load and leaves main without asking for
-// its outcome. Usage: loader-exit-child PLUGIN_DIR hang|slow|finish|throw
+// its outcome. Usage: loader-exit-child PLUGIN_DIR hang|hang_two|slow|finish|throw
 //   hang    loads LoaderHangs, whose entry point never returns, and exits once
 //           the load is inside it
+//   hang_two  the same in two loader groups; exit waits once for both: the
+//             process fails (status 4) when its exit takes longer than one wait
 //   slow    loads LoaderSleeps, whose entry point takes 150 ms, and exits at once
 //   finish  loads LoaderGood and exits once that load has returned
 //   throw   the same with a load callback that throws
@@ -11,10 +13,25 @@
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+namespace {
+
+// How long exit waits in all for running loads (none on Windows), and a margin.
+#if defined(_WIN32)
+constexpr auto kOneExitWait = std::chrono::seconds(0);
+#else
+constexpr auto kOneExitWait = std::chrono::seconds(2);
+#endif
+constexpr auto kExitMargin = std::chrono::seconds(1);
+
+std::chrono::steady_clock::time_point mainReturned;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,6 +46,15 @@ int main(int argc, char** argv)
     static Testing::RecordingRegistrator registrator;
     static std::promise<void> called;
 
+    if (mode == "hang_two") {
+        // Registered before the loaders' exit wait, so run after it.
+        std::atexit([] {
+            if (std::chrono::steady_clock::now() - mainReturned > kOneExitWait + kExitMargin) {
+                std::_Exit(4);
+            }
+        });
+    }
+
     Core::PluginLoader& loader = Core::PluginLoader::Instance("exit-child");
     loader.SetPluginDir(ioPath(std::string(argv[1])));
     loader.SetLoadMode(Core::PluginLoader::LoadMode::Asynchronous);
@@ -39,7 +65,7 @@ int main(int argc, char** argv)
         }
     });
     const auto load = [&](const std::string& name) { loader.LoadPlugins<Proc::IFilterFactoryRegistrator>({name}, "FilterRegistrator", &registrator); };
-    if (mode == "hang") {
+    if (mode == "hang" || mode == "hang_two") {
         // Opened here first, so that the load finds the same library.
         Core::DyLib library;
         const bool opened = library.Open(ioPath(std::string(argv[1])) / Core::GetPlatformModuleName(ioPath("LoaderHangs")));
@@ -49,6 +75,12 @@ int main(int argc, char** argv)
         }
         library.Detach();
         load("LoaderHangs");
+        if (mode == "hang_two") {
+            Core::PluginLoader& second = Core::PluginLoader::Instance("exit-child-2");
+            second.SetPluginDir(ioPath(std::string(argv[1])));
+            second.SetLoadMode(Core::PluginLoader::LoadMode::Asynchronous);
+            second.LoadPlugins<Proc::IFilterFactoryRegistrator>({"LoaderHangs"}, "FilterRegistrator", &registrator);
+        }
         while (!entered()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -62,5 +94,6 @@ int main(int argc, char** argv)
     } else {
         return 2;
     }
+    mainReturned = std::chrono::steady_clock::now();
     return 0;
 }

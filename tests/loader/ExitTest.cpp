@@ -96,10 +96,10 @@ TEST_P(ExitTest, TheHostProcessEndsCleanlyWithinTheBound)
     EXPECT_LT(std::chrono::steady_clock::now() - start, kExitWait + kStartAndEnd);
 }
 
-// hang: a load that never returns; slow: one that returns 150 ms after main;
+// hang: a load that never returns (hang_two: one in each of two groups); slow: one that returns 150 ms after main;
 // finish and throw: loads finished before main returns, throw's with an
 // exception of the load callback in its future.
-INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "slow", "finish", "throw"), [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "hang_two", "slow", "finish", "throw"), [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace Tarvex::Testing

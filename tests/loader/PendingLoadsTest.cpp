@@ -9,7 +9,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Tarvex::Testing {
 namespace {
@@ -177,6 +181,127 @@ TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
                                                               generations, SecondStartRunsAndFails{});
     for (const std::string& name : names) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+}
+
+// A limit past what the clock can hold ("wait for ever") waits until the
+// loads have finished, not for no time at all.
+class EndlessLimitTest : public LoaderTest, public testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(EndlessLimitTest, WaitsUntilEveryLoadHasFinished)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow", "LoaderGood"});
+    auto waiting = std::async(std::launch::async, [this] { return loader.WaitForPendingLoads(GetParam()); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_THAT(waiting.get(), IsEmpty());
+    EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, EndlessLimitTest,
+                         testing::Values(std::chrono::milliseconds::max(),
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::years(10'000'000))),
+                         [](const auto& info) { return info.index == 0 ? std::string("Max") : std::string("TenMillionYears"); });
+
+// Keeps the second task and reports its start as failed; the test runs the
+// kept task later, as a thread the system started nonetheless would.
+struct SecondStartKeptAndFails {
+    template <class Task>
+    void operator()(Task&& task) const
+    {
+        if (++*calls == 2) {
+            *kept = std::forward<Task>(task);
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        Core::Details::StartDetached()(std::forward<Task>(task));
+    }
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    std::shared_ptr<std::function<void()>> kept = std::make_shared<std::function<void()>>();
+};
+
+// A load given up as not started never runs, even when its task runs after
+// AsyncLoad has returned: its outcome stays the failed start, and its module
+// registers nothing.
+TEST_F(LoaderTest, ATaskRunAfterItsStartFailedLeavesTheFailedStart)
+{
+    Core::Details::LoadedPlugins loaded;
+    Core::Details::PendingLoads pending;
+    Core::Details::Generations generations;
+    std::mutex mutex;
+    const SecondStartKeptAndFails start;
+    const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
+                                                              generations, start);
+    for (const char* name : {"LoaderGood", "LoaderGood3"}) {
+        EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
+    }
+    const std::shared_future<PluginInfo> failed = pending.at("LoaderGood2");
+    ASSERT_EQ(failed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_TRUE(*start.kept);
+    (*start.kept)();
+    const PluginInfo outcome = failed.get();
+    EXPECT_EQ(outcome.state, PluginState::LoadFailed);
+    EXPECT_THAT(outcome.errorDescription, StartsWith("could not start a loading task: "));
+    EXPECT_THAT(registrator.Registrations(), testing::Not(testing::Contains(HasSubstr("LoaderGood2"))));
+}
+
+// One limit for the whole wait, not one per load: two loads that never
+// finish are both reported once the limit has passed, not after twice it.
+TEST_F(LoaderTest, WaitForPendingLoadsHasOneLimitForAllLoads)
+{
+    constexpr auto kLimit = std::chrono::seconds(2);
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderHangs", "LoaderSlow"});
+    const auto start = Clock::now();
+    EXPECT_THAT(loader.WaitForPendingLoads(kLimit), testing::UnorderedElementsAre("LoaderHangs", "LoaderSlow"));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, kLimit);
+    EXPECT_LT(waited, kLimit * 7 / 4);
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
+}
+
+// A load another caller is collecting is still pending: the wait reports it
+// once the limit has passed.
+TEST_F(LoaderTest, WaitForPendingLoadsReportsALoadAnotherCallerIsCollecting)
+{
+    loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
+    LoadPlugins({"LoaderSlow"});
+    auto collector = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
+    // Time for the collector to reach its wait; the answer is the same before.
+    EXPECT_EQ(collector.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    const auto start = Clock::now();
+    EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(100)), ElementsAre("LoaderSlow"));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    EXPECT_EQ(collector.get(), PluginState::Loaded);
+}
+
+// Every task the loader starts runs once, also when thread after thread
+// returns at once: none runs another's task, none is lost, none runs twice
+// (on Windows a thread record reused too early did each of these).
+TEST(StartDetachedTest, EveryTaskRunsExactlyOnceWhenTasksReturnAtOnce)
+{
+    constexpr int kTasks = 4000;
+    std::vector<std::atomic<int>> runs(kTasks);
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+    for (int task = 0; task < kTasks; ++task) {
+        Core::Details::StartDetached()([&, task] {
+            ++runs[task];
+            const std::lock_guard lock(mutex);
+            ++done;
+            finished.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(finished.wait_for(lock, std::chrono::seconds(30), [&] { return done >= kTasks; })) << done << " of " << kTasks << " tasks ran";
+    }
+    for (int task = 0; task < kTasks; ++task) {
+        EXPECT_EQ(runs[task], 1) << "task " << task;
     }
 }
 

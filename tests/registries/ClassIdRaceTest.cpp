@@ -18,6 +18,7 @@ namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
+using namespace Tarvex::Proc::Details;
 
 // What is wrong with a lookup of classId, whose creator is index once it is
 // registered; empty when nothing is.

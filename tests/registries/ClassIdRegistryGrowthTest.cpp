@@ -18,6 +18,7 @@ namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
+using namespace Tarvex::Proc::Details;
 
 std::string ClassId(int writer, int index) { return "Tarvex.Settings" + std::to_string(writer) + "." + std::to_string(index); }
 

@@ -20,6 +20,7 @@ namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
+using namespace Tarvex::Proc::Details;
 
 // An audio creator that records its tag when called.
 FilterAudioExCreator Tagged(int tag, int& calledTag)

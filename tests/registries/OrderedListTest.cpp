@@ -3,6 +3,8 @@
 // are inserted.
 #include "Proc/Filters/FilterFactory/OrderedList.h"
 
+#include "Proc/Filters/FilterFactory/LoadOrder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +20,10 @@ namespace Tarvex::Testing {
 namespace {
 
 using namespace Tarvex::Proc;
+using namespace Tarvex::Proc::Details;
 
 template <class T>
-std::vector<T> Contents(const OrderedList<T>& list)
+std::vector<T> Contents(const OrderedList<T, LoadOrder>& list)
 {
     std::vector<T> contents;
     for (const T& value : list) {
@@ -31,7 +34,7 @@ std::vector<T> Contents(const OrderedList<T>& list)
 
 TEST(OrderedListTest, KeepsEntriesOfOneOrderInArrivalOrder)
 {
-    OrderedList<std::string> list;
+    OrderedList<std::string, LoadOrder> list;
     EXPECT_TRUE(Contents(list).empty());
     list.Insert(LoadOrder{0, 0}, "one");
     list.Insert(LoadOrder{0, 1}, 3u, 'x');
@@ -42,12 +45,12 @@ TEST(OrderedListTest, KeepsEntriesOfOneOrderInArrivalOrder)
 // earlier one; registrations made on no load task come last, in arrival order.
 TEST(OrderedListTest, KeepsEntriesByPositionThenSequence)
 {
-    OrderedList<std::string> list;
+    OrderedList<std::string, LoadOrder> list;
     list.Insert(LoadOrder{2, 0}, "third module");
-    list.Insert(LoadOrder{LoadOrder::kNoPosition, 1}, "no task, first");
+    list.Insert(LoadOrder{Core::Details::kNoLoadPosition, 1}, "no task, first");
     list.Insert(LoadOrder{0, 2}, "first module, first");
     list.Insert(LoadOrder{1, 3}, "second module");
-    list.Insert(LoadOrder{LoadOrder::kNoPosition, 4}, "no task, second");
+    list.Insert(LoadOrder{Core::Details::kNoLoadPosition, 4}, "no task, second");
     list.Insert(LoadOrder{0, 5}, "first module, second");
     EXPECT_EQ(Contents(list), (std::vector<std::string>{"first module, first", "first module, second", "second module", "third module",
                                                         "no task, first", "no task, second"}));
@@ -60,7 +63,7 @@ TEST(OrderedListTest, AnEntryThatFailsToBuildLeavesTheListUnchanged)
         explicit Entry(bool fail) : value(fail ? throw std::runtime_error("fail") : 1) {}
         int value;
     };
-    OrderedList<Entry> list;
+    OrderedList<Entry, LoadOrder> list;
     list.Insert(LoadOrder{1, 0}, false);
     EXPECT_THROW(list.Insert(LoadOrder{0, 1}, true), std::runtime_error);
     list.Insert(LoadOrder{0, 2}, false);
@@ -84,7 +87,7 @@ TEST(OrderedListTest, ReadersDuringOrderedInsertsSeeCompleteEntriesInOrder)
     std::shuffle(positions.begin(), positions.end(), std::minstd_rand(7));
 
     const auto text = [](std::uint32_t position) { return std::string(64, 'a') + std::to_string(position); };
-    OrderedList<std::pair<std::uint32_t, std::string>> list;
+    OrderedList<std::pair<std::uint32_t, std::string>, LoadOrder> list;
     std::atomic<bool> done{false};
     std::vector<std::thread> readers;
     for (int reader = 0; reader < kReaders; ++reader) {

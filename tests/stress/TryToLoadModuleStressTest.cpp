@@ -1,20 +1,25 @@
 // TryToLoadModule of one module from 16 threads at once, in both load modes:
-// every call returns normally, as the module loads every time.
+// every call returns normally, as the module loads every time. FiltersCodec
+// is loaded meanwhile through the same loader by the algorithm factory each
+// call makes, with another entry point: each call answers with its own load.
 #include "StressSupport.h"
 
 #include <atomic>
+#include <string>
+#include <tuple>
 
 namespace Tarvex::Testing::Stress {
 namespace {
 
 constexpr int kMaxCallsPerThread = 50;
 
-class TryToLoadModuleStressTest : public testing::TestWithParam<PluginLoader::LoadMode> {};
+class TryToLoadModuleStressTest : public testing::TestWithParam<std::tuple<PluginLoader::LoadMode, std::string>> {};
 
 TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
 {
     const Watchdog watchdog(kLimit, "TryToLoadModule on 16 threads");
-    UsePlugins("registering", GetParam());
+    const auto& [mode, module] = GetParam();
+    UsePlugins("registering", mode);
 
     std::atomic<long long> calls{0};
     std::atomic<int> failures{0};
@@ -22,7 +27,7 @@ TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
     RunOnThreads(kThreads, [&] {
         for (int count = 0; count < kMaxCallsPerThread && !budget.Spent(); ++count) {
             try {
-                FilterFactory::TryToLoadModule("FiltersGpu");
+                FilterFactory::TryToLoadModule(module);
             } catch (const FilterException& error) {
                 if (++failures <= 5) {
                     ADD_FAILURE() << DescriptionOf(error);
@@ -38,8 +43,13 @@ TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
     ReportOperations("calls", calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TryToLoadModuleStressTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
-                         [](const auto& info) { return info.param == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous"; });
+INSTANTIATE_TEST_SUITE_P(Modes, TryToLoadModuleStressTest,
+                         testing::Combine(testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
+                                          testing::Values(std::string("FiltersGpu"), std::string("FiltersCodec"))),
+                         [](const auto& info) {
+                             const std::string mode = std::get<0>(info.param) == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous";
+                             return std::get<1>(info.param) == "FiltersGpu" ? mode : mode + "_FiltersCodec";
+                         });
 
 } // namespace
 } // namespace Tarvex::Testing::Stress

@@ -26,6 +26,17 @@
 
 namespace Tarvex::Core {
 
+namespace Details {
+
+// One load of a batch: its generation among the loads of its name (0 for a
+// load done on the calling thread, already recorded) and its outcome.
+struct LoadOutcome {
+    std::uint64_t generation = 0;
+    std::shared_future<PluginInfo> outcome;
+};
+
+} // namespace Details
+
 // Well-known folders. ModuleFolder is the default plugin folder.
 enum class SysPaths : std::int32_t {
     ModuleFolder = 0, // the default plugin folder, see GetLibraryPath
@@ -138,6 +149,15 @@ public:
     void LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
                              boost::intrusive_ptr<const IRefCountable> keepAlive = {});
 
+    // Loads one module as LoadPlugins does and returns the outcome of this
+    // load, waited for in the asynchronous mode, whatever other loads of the
+    // name started meanwhile; an exception of its load callback is rethrown,
+    // as GetPluginState rethrows it. A disabled name answers as GetPluginState.
+    // Defined beside LoadPlugins.
+    template <class T>
+    Details::PluginState LoadModule(const std::string& name, const std::string& entryPoint, T* registrator,
+                                    boost::intrusive_ptr<const IRefCountable> keepAlive = {});
+
     // Outcome of the name's last load. A pending asynchronous load is waited
     // for and recorded first; an exception its load callback threw is
     // rethrown here, as a synchronous batch would have thrown it. A caller
@@ -181,8 +201,9 @@ private:
     // for another factory only (the synchronous mode tells here, the
     // asynchronous tasks each for their own module). The configuration is
     // read once, for the whole batch.
+    // The batch's loads, in its order: ready ones in the synchronous mode.
     template <class T>
-    void LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
+    std::vector<Details::LoadOutcome> LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
                    const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
     // Waits for the name's pending load, until deadline when one is given,
@@ -206,7 +227,7 @@ private:
     LoadCallback loadCallback;
     mutable std::mutex loaderMutex;
     std::unordered_map<std::string, Details::PluginInfo> loadedPlugins;
-    std::unordered_map<std::string, std::future<Details::PluginInfo>> pendingLoads;
+    std::unordered_map<std::string, std::shared_future<Details::PluginInfo>> pendingLoads;
 
     // The loader's own state, guarded by loaderMutex.
     std::vector<std::string> m_disabledPlugins;
@@ -217,7 +238,7 @@ private:
     // callers asking about such a name wait for that outcome.
     std::unordered_multiset<std::string> m_collecting;
     std::condition_variable m_loadCollected;
-    std::vector<std::future<Details::PluginInfo>> m_leftAtExit;
+    std::vector<std::shared_future<Details::PluginInfo>> m_leftAtExit;
     // The generation of the newest load started of each name: only the
     // collector of that load records its outcome.
     std::unordered_map<std::string, std::uint64_t> m_generations;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace Tarvex::Core {
@@ -26,7 +27,12 @@ PluginState PluginLoader::PollPluginState(const std::string& name)
 
 std::vector<std::string> PluginLoader::WaitForPendingLoads(std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // A limit past what the clock can hold waits without a deadline.
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (limit < std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now)) {
+        deadline = now + limit;
+    }
     std::unique_lock lock(loaderMutex);
     std::vector<std::string> names;
     for (const auto& [name, pending] : pendingLoads) {
@@ -65,7 +71,7 @@ std::optional<PluginState> PluginLoader::CollectLocked(std::unique_lock<std::mut
     // The future in pendingLoads is always that of the newest load.
     const std::uint64_t generation = m_generations[name];
     m_collecting.insert(name);
-    std::future<PluginInfo> pending = std::move(found->second);
+    std::shared_future<PluginInfo> pending = std::move(found->second);
     pendingLoads.erase(found);
     // Done with the lock held again, also when the load's callback threw.
     const auto collected = [&] {

@@ -11,7 +11,7 @@ using Details::PluginInfo;
 
 void PluginLoader::ReleaseLoadsAtExit(std::chrono::steady_clock::time_point deadline)
 {
-    std::vector<std::future<PluginInfo>> loads;
+    std::vector<std::shared_future<PluginInfo>> loads;
     {
         const std::lock_guard lock(loaderMutex);
         for (auto& [name, pending] : pendingLoads) {
@@ -19,8 +19,8 @@ void PluginLoader::ReleaseLoadsAtExit(std::chrono::steady_clock::time_point dead
         }
         pendingLoads.clear();
     }
-    std::vector<std::future<PluginInfo>> running;
-    for (std::future<PluginInfo>& load : loads) {
+    std::vector<std::shared_future<PluginInfo>> running;
+    for (std::shared_future<PluginInfo>& load : loads) {
         if (load.wait_until(deadline) != std::future_status::ready) {
             running.push_back(std::move(load));
         }

@@ -5,9 +5,13 @@
 #include <Tarvex/Elf/LineInfo.h>
 
 #include <elfutils/libdw.h>
+#include <dwarf.h>
+#include <gelf.h>
 #include <elfutils/libdwfl.h>
 #include <pthread.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,23 +39,67 @@ int NoDebugInfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, cons
 
 const Dwfl_Callbacks kCallbacks{FindElf, NoDebugInfo, nullptr, nullptr};
 
-// The line table row of the address: through the table of address ranges, or
-// in a build without one (clang emits none) through the unit whose ranges
-// hold the address.
+// Longest line program of one compile unit that is decoded (about 300,000
+// rows); a unit with a longer one gives its addresses no line.
+constexpr Dwarf_Word kMaxLineProgram = 1024 * 1024;
+
+// Whether the unit's line program stays within the bound. Reads the length
+// that opens the program from .debug_line as libdw holds it.
+bool LineProgramWithinBound(Dwarf* dwarf, Dwarf_Die& unit)
+{
+    Dwarf_Attribute attribute;
+    Dwarf_Word offset = 0;
+    Elf* elf = dwarf_getelf(dwarf);
+    std::size_t namesIndex = 0;
+    if (dwarf_attr(&unit, DW_AT_stmt_list, &attribute) == nullptr || dwarf_formudata(&attribute, &offset) != 0 || elf == nullptr ||
+        elf_getshdrstrndx(elf, &namesIndex) != 0) {
+        return false;
+    }
+    for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+        GElf_Shdr header;
+        const char* name = gelf_getshdr(section, &header) != nullptr ? elf_strptr(elf, namesIndex, header.sh_name) : nullptr;
+        if (name == nullptr || std::strcmp(name, ".debug_line") != 0) {
+            continue;
+        }
+        // elf_getdata hands over what libdw read already.
+        const Elf_Data* data = elf_getdata(section, nullptr);
+        std::uint32_t length = 0;
+        if (data == nullptr || offset > data->d_size || data->d_size - offset < sizeof(length)) {
+            return false;
+        }
+        std::memcpy(&length, static_cast<const char*>(data->d_buf) + offset, sizeof(length));
+        // 0xffffffff opens the 64-bit form, whose length is larger still.
+        return length <= kMaxLineProgram;
+    }
+    return false;
+}
+
+// The line table row of the address in the unit, when its program is within the bound.
+Dwarf_Line* LineInUnit(Dwarf* dwarf, Dwarf_Die& unit, Dwarf_Addr address)
+{
+    return LineProgramWithinBound(dwarf, unit) ? dwarf_getsrc_die(&unit, address) : nullptr;
+}
+
+// The line table row of the address: its unit found through the table of
+// address ranges, or in a build without one (clang emits none) as the unit
+// whose ranges hold the address.
 Dwarf_Line* LineAt(Dwfl_Module* module, Dwarf_Addr address)
 {
     Dwarf_Addr bias = 0;
-    if (Dwfl_Line* line = dwfl_module_getsrc(module, address)) {
-        return dwfl_dwarf_line(line, &bias);
-    }
     Dwarf* dwarf = dwfl_module_getdwarf(module, &bias);
+    if (dwarf == nullptr) {
+        return nullptr;
+    }
+    Dwarf_Die unit;
+    if (dwarf_addrdie(dwarf, address - bias, &unit) != nullptr) {
+        return LineInUnit(dwarf, unit, address - bias);
+    }
     Dwarf_Off offset = 0;
     Dwarf_Off next = 0;
     std::size_t headerSize = 0;
-    while (dwarf != nullptr && dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
-        Dwarf_Die unit;
+    while (dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
         if (dwarf_offdie(dwarf, offset + headerSize, &unit) != nullptr && dwarf_haspc(&unit, address - bias) > 0) {
-            return dwarf_getsrc_die(&unit, address - bias);
+            return LineInUnit(dwarf, unit, address - bias);
         }
         offset = next;
     }
@@ -64,7 +112,8 @@ std::mutex& LibdwMutex()
     static std::mutex& mutex = *new std::mutex;
     // Held across fork, so that the child never inherits it locked by a
     // thread it does not have; the child's copy is made anew.
-    static const bool forkSafe = pthread_atfork([] { mutex.lock(); }, [] { mutex.unlock(); }, [] { new (&mutex) std::mutex; }) == 0;
+    static const bool forkSafe =
+        pthread_atfork([] { LibdwMutex().lock(); }, [] { LibdwMutex().unlock(); }, [] { new (&LibdwMutex()) std::mutex; }) == 0;
     (void)forkSafe;
     return mutex;
 }

@@ -1,9 +1,11 @@
 // Sections: the header, the section table, then the section names only to
-// find the line table.
+// find the line table and to bound the debug information.
 #include <Tarvex/Elf/Sections.h>
 
 #include <elf.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,7 +17,25 @@ namespace {
 constexpr unsigned char kNativeClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
 // Largest table of section names read; a larger one is taken for no line table.
 constexpr std::size_t kMaxSectionNames = 64 * 1024;
+// Most bytes of debug information that libdw may read for one module, as
+// decompressed; a module with more keeps its names without file and line.
+constexpr std::uint64_t kMaxDebugInfo = 64 * 1024 * 1024;
 
+// The size of a section's contents once decompressed; the largest value when
+// the compression header cannot be read.
+std::uint64_t ContentSize(const ModuleFile& file, const ElfW(Shdr)& header)
+{
+    if ((header.sh_flags & SHF_COMPRESSED) == 0) {
+        return header.sh_type == SHT_NOBITS ? 0 : header.sh_size;
+    }
+    ElfW(Chdr) compression;
+    return header.sh_size >= sizeof(compression) && file.Read(header.sh_offset, &compression, sizeof(compression)) ? compression.ch_size
+                                                                                                                  : ~std::uint64_t{0};
+}
+
+// Whether the file has a line table libdw may read: a .debug_line section;
+// debug sections whose sizes, decompressed, stay within the bound; and no
+// .gnu_debugaltlink, whose alternate file libdw would open by its path and map.
 bool HasLineTable(const ModuleFile& file, const std::vector<ElfW(Shdr)>& headers, std::size_t namesIndex)
 {
     if (namesIndex >= headers.size() || headers[namesIndex].sh_type != SHT_STRTAB || headers[namesIndex].sh_size > kMaxSectionNames) {
@@ -25,12 +45,19 @@ bool HasLineTable(const ModuleFile& file, const std::vector<ElfW(Shdr)>& headers
     if (!file.Read(headers[namesIndex].sh_offset, names.data(), names.size())) {
         return false;
     }
+    bool lineTable = false;
+    std::uint64_t debugInfo = 0;
     for (const ElfW(Shdr)& header : headers) {
-        if (header.sh_name < names.size() && std::string_view(names.c_str() + header.sh_name) == ".debug_line" && header.sh_type == SHT_PROGBITS) {
-            return true;
+        const std::string_view name = header.sh_name < names.size() ? std::string_view(names.c_str() + header.sh_name) : std::string_view();
+        if (name == ".gnu_debugaltlink" || name.starts_with(".zdebug")) {
+            return false; // .zdebug: an old compression that gives its size only inside
+        }
+        if (name.starts_with(".debug_")) {
+            debugInfo += std::min(ContentSize(file, header), kMaxDebugInfo + 1);
+            lineTable = lineTable || (name == ".debug_line" && header.sh_type == SHT_PROGBITS);
         }
     }
-    return false;
+    return lineTable && debugInfo <= kMaxDebugInfo;
 }
 
 } // namespace

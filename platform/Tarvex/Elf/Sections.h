@@ -1,5 +1,6 @@
 // Sections: the section headers of a module file of this process's ELF class,
-// read with bounded preads, and whether the file carries a line table.
+// read with bounded preads, and whether the file carries a line table that
+// may be read.
 #pragma once
 
 #include <Tarvex/Elf/ModuleFile.h>
@@ -13,7 +14,9 @@ namespace Tarvex {
 
 struct Sections {
     std::vector<ElfW(Shdr)> headers;
-    bool lineTable = false; // a .debug_line section, which libdw reads file and line from
+    // A .debug_line section, which libdw reads file and line from, in debug
+    // information of bounded size that needs no other file.
+    bool lineTable = false;
 };
 
 // Empty when the file is no ELF file of this process's class or is cut short.

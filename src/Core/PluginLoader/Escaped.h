@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // Escaped: a text that comes from a plugin or a file name, made fit for one
 // line of a terminal or a log. The loader's log lines and the inspector's
 // text report show such texts through it.

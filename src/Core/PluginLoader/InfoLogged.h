@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // InfoLogged and TARVEX_LOG_INFO: INFO lines built only when glog keeps them.
 
 #include <glog/logging.h>

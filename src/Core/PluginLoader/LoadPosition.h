@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h and LoadOrder.h need it.
 // The calling thread's current load (CurrentLoad.h): the place in its batch
 // of the module whose entry point an asynchronous load task is running, which
 // the registries order registrations by, and in either load mode the name of

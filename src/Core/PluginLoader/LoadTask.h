@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // The tasks of an asynchronous batch: one per module, each with the promise
 // of its outcome and a thread of its own, all started from one thread.
 
@@ -18,6 +19,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,10 +77,14 @@ public:
         }
         task.stage = LoadTask::Stage::Settled;
         Done();
+        // The promise goes as soon as the outcome is handed over, so that
+        // the collector's future holds the last reference to it, and an
+        // exception of the callback is freed where it was collected.
+        std::promise<PluginInfo> handOver = std::move(task.outcome);
         if (failure) {
-            task.outcome.set_exception(failure);
+            handOver.set_exception(failure);
         } else {
-            task.outcome.set_value(std::move(outcome));
+            handOver.set_value(std::move(outcome));
         }
     }
 
@@ -93,7 +99,7 @@ public:
             return;
         }
         Done();
-        task.outcome.set_value(StartFailure(task.name, error));
+        std::promise<PluginInfo>(std::move(task.outcome)).set_value(StartFailure(task.name, error));
     }
 
     std::vector<LoadTask> tasks;
@@ -127,12 +133,22 @@ void StartEach(const std::shared_ptr<AsyncBatch>& batch, const std::shared_ptr<c
 
 // Starts a task on a thread of its own, which nothing joins: its outcome is
 // waited for through its future, and a load that never returns cannot hold
-// anything that would join it.
+// anything that would join it. The thread runs the task only once it has been
+// detached (it waits for the gate, held until then): on Windows, winpthreads
+// puts the record of a thread that is detached after it returned up for reuse
+// while the ended thread's exit callback still writes to it, and a thread
+// started next may then run another thread's task, or none.
 struct StartDetached {
     template <class Task>
     void operator()(Task&& task) const
     {
-        std::thread(std::forward<Task>(task)).detach();
+        const auto gate = std::make_shared<std::mutex>();
+        std::unique_lock held(*gate);
+        std::thread thread([gate, task = std::forward<Task>(task)] {
+            { const std::lock_guard passed(*gate); }
+            task();
+        });
+        thread.detach();
     }
 };
 

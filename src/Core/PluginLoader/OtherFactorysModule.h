@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // Whether a module file is meant for another factory only, told before its
 // load. Where the file lies is GetModuleFile's (PluginLoader.h).
 

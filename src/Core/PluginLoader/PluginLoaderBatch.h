@@ -1,11 +1,15 @@
 #pragma once
 
+// Not to be included itself: installed only as the end of PluginLoaderImpl.h, which includes it.
 // The loader's batch templates, LoadPlugins and LoadPluginsAndExtra, over the
 // loading of PluginLoaderImpl.h, which includes this file at its end.
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 
 #include <cstddef>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,32 @@ void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, 
 }
 
 template <class T>
-void PluginLoader::LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
+Details::PluginState PluginLoader::LoadModule(const std::string& name, const std::string& entryPoint, T* registrator,
+                                              boost::intrusive_ptr<const IRefCountable> keepAlive)
+{
+    const std::vector<Details::LoadOutcome> loads = LoadBatch<T>(ExcludeDisabled({name}), {}, entryPoint, registrator, keepAlive);
+    if (loads.empty()) {
+        return GetPluginState(name);
+    }
+    const Details::LoadOutcome& own = loads.front();
+    own.outcome.wait();
+    {
+        // Recorded here while it is still the name's newest load, as its
+        // collector would record it; a newer load is left to its own.
+        std::unique_lock lock(loaderMutex);
+        if (own.generation != 0 && m_generations[name] == own.generation && pendingLoads.contains(name)) {
+            try {
+                CollectLocked(lock, name, std::nullopt);
+            } catch (...) {
+                // The callback's exception, rethrown below.
+            }
+        }
+    }
+    return own.outcome.get().state;
+}
+
+template <class T>
+std::vector<Details::LoadOutcome> PluginLoader::LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
                              const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
     // The batch works on a copy of the configuration, so that the host may
@@ -63,11 +92,16 @@ void PluginLoader::LoadBatch(std::vector<std::string> batch, const std::vector<s
     }
 
     // Every value but Asynchronous loads on the calling thread.
-    if (mode != LoadMode::Asynchronous) {
-        Details::Load<T>(batch, entryPoint, folders, callback, registrator, loadedPlugins, loaderMutex, m_generations);
-    } else {
-        Details::AsyncLoad<T>(batch, entryPoint, folders, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive, m_generations);
+    if (mode == LoadMode::Asynchronous) {
+        return Details::AsyncLoad<T>(batch, entryPoint, folders, callback, registrator, loadedPlugins, pendingLoads, loaderMutex, keepAlive, m_generations);
     }
+    std::vector<Details::LoadOutcome> outcomes;
+    for (Details::PluginInfo& info : Details::Load<T>(batch, entryPoint, folders, callback, registrator, loadedPlugins, loaderMutex, m_generations)) {
+        std::promise<Details::PluginInfo> done;
+        done.set_value(std::move(info));
+        outcomes.push_back(Details::LoadOutcome{0, done.get_future()});
+    }
+    return outcomes;
 }
 
 } // namespace Tarvex::Core

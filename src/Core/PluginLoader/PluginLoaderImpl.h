@@ -36,7 +36,7 @@ namespace Tarvex::Core::Details {
 
 using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
-using PendingLoads = std::unordered_map<std::string, std::future<PluginInfo>>;
+using PendingLoads = std::unordered_map<std::string, std::shared_future<PluginInfo>>;
 using Generations = std::unordered_map<std::string, std::uint64_t>;
 
 // Address of the entry point in the module file, or null, with what was
@@ -130,19 +130,23 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 
 // Loads the modules one after the other on the calling thread, each from its
 // folder, and records each outcome as soon as it is known, as the newest load
-// of its name. The mutex guards only the map updates.
+// of its name; returns the outcomes in list order. The mutex guards only the
+// map updates.
 template <class T>
-void Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
-          T* registrator, LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
+std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
+                             T* registrator, LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
+    std::vector<PluginInfo> outcomes;
+    outcomes.reserve(plugins.size());
     for (std::size_t position = 0; position < plugins.size(); ++position) {
         const std::string& name = plugins[position];
-        const PluginInfo info = LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator);
+        const PluginInfo& info = outcomes.emplace_back(LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator));
         const std::lock_guard lock(mutex);
         ++generations[name];
         loadedPlugins[name] = info;
     }
+    return outcomes;
 }
 
 // Records every module of the list as Pending, with a future for its
@@ -156,15 +160,17 @@ void Load(const std::vector<std::string>& plugins, const std::string& entryPoint
 // meant for another factory only, and then skips it with an INFO line and the
 // outcome Pending. The callback is the batch's own copy; keepAlive is held
 // until every load of the batch has returned. A load that cannot be started
-// is LoadFailed.
+// is LoadFailed. Returns the futures of the loads, in list order, each with
+// its generation.
 template <class T, class StartTask = StartDetached>
-void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
-               T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
-               const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
+std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders,
+                                   const LoadCallback& callback, T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
+                                   const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
+    std::vector<LoadOutcome> outcomes;
     if (plugins.empty()) {
-        return;
+        return outcomes;
     }
     const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive);
     auto load = [entryPoint, folders, callback, registrator](const std::string& name, std::size_t position) {
@@ -176,7 +182,8 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
         return LoadPlugin<T>(name, entryPoint, folder, callback, registrator);
     };
     const auto shared = std::make_shared<const decltype(load)>(std::move(load));
-    std::vector<std::future<PluginInfo>> replaced;
+    std::vector<std::shared_future<PluginInfo>> replaced;
+    outcomes.reserve(plugins.size());
     {
         const std::lock_guard lock(mutex);
         // A large batch rehashes the maps once, not at every doubling.
@@ -186,12 +193,12 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
         for (std::size_t position = 0; position < plugins.size(); ++position) {
             const std::string& name = plugins[position];
             batch->tasks[position].name = name;
-            ++generations[name];
-            std::future<PluginInfo>& pending = pendingLoads[name];
+            const std::uint64_t generation = ++generations[name];
+            std::shared_future<PluginInfo>& pending = pendingLoads[name];
             if (pending.valid()) {
                 replaced.push_back(std::move(pending));
             }
-            pending = batch->tasks[position].outcome.get_future();
+            pending = outcomes.emplace_back(LoadOutcome{generation, batch->tasks[position].outcome.get_future()}).outcome;
             loadedPlugins[name] = PluginInfo{};
         }
     }
@@ -205,9 +212,10 @@ void AsyncLoad(const std::vector<std::string>& plugins, const std::string& entry
     // A load whose future was replaced is waited for, without the mutex, as a
     // replaced future of std::async waits for its load: its callback may ask
     // the loader.
-    for (const std::future<PluginInfo>& earlier : replaced) {
+    for (const std::shared_future<PluginInfo>& earlier : replaced) {
         earlier.wait();
     }
+    return outcomes;
 }
 
 } // namespace Tarvex::Core::Details

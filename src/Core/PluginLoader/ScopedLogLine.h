@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // ScopedLogLine: an INFO line that is written when its scope ends, so that a
 // load logs its outcome on the line that announced it.
 

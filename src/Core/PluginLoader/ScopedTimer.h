@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // ScopedTimer: adds the time a scope took to a duration, as the loader times
 // each module's load and registration.
 

@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because Raise.h needs it.
 // AttachCallStack: adds the raising thread's stack to an exception of the family.
 
 #include "Proc/Filters/Exceptions/Exceptions.h"

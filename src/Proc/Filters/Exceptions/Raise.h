@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // TARVEX_RAISE, the one way the module raises: description, call stack and
 // throw location.
 

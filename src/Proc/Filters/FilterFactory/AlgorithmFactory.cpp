@@ -2,6 +2,7 @@
 // the one creator it calls, and their listing.
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 
+#include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/PluginLoaderImpl.h"
 #include "Proc/Filters/Exceptions/Raise.h"
 
@@ -51,7 +52,8 @@ void AlgorithmFactory::RegisterAudioFormatter(const std::string& implName, Audio
 {
     std::string module = Core::Details::CurrentLoadModule();
     const std::lock_guard lock(m_registrationMutex);
-    const LoadOrder order{Core::Details::CurrentLoadPosition(), m_registrations++};
+    // The position of the module whose entry point runs on this thread.
+    const Details::LoadOrder order = m_loadOrder.Next(Core::Details::CurrentLoadPosition());
     const CreatorEntry<AudioFormatterCreator>& entry = m_audioFormatters.Insert(order, implName, creator, std::move(module));
     // A module earlier in load order that registers after a later one does
     // not replace the later one's creator.

@@ -4,6 +4,7 @@
 // module registered.
 
 #include "Proc/Filters/FilterFactory/CreatorList.h"
+#include "Proc/Filters/FilterFactory/LoadOrder.h"
 #include "Proc/Filters/FilterFactory/Registration.h"
 
 #include <Tarvex/FilterFactoryExport.h>
@@ -14,7 +15,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,14 +55,14 @@ private:
 
     // Every registration in load order; the entry whose creator creations
     // call, which a loader task may replace while clients read it.
-    LiveCreatorList<AudioFormatterCreator> m_audioFormatters;
+    Details::LiveCreatorList<AudioFormatterCreator> m_audioFormatters;
     std::atomic<const CreatorEntry<AudioFormatterCreator>*> m_audioFormatter{nullptr};
 
     // Serialises the registrations; creations never take it. Guarded by it:
-    // the registrations so far and the place of the entry kept.
+    // the registrations' places and the place of the entry kept.
     std::mutex m_registrationMutex;
-    std::uint64_t m_registrations = 0;
-    LoadOrder m_creatorOrder{0, 0};
+    Details::LoadOrderCounter m_loadOrder;
+    Details::LoadOrder m_creatorOrder{0, 0};
 };
 
 } // namespace Tarvex::Proc

@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // ClassIdRegistry: the creators of one media kind by settings class id, each
 // class id with its entries in load order.
 
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace Tarvex::Proc {
+namespace Tarvex::Proc::Details {
 
 // Creators of one media kind by settings class id, which one writer at a time
 // inserts into while any number of readers look class ids up without a lock.
@@ -165,4 +166,4 @@ private:
     Node* m_lastNode = nullptr;                   // the class id ForEach visits last
 };
 
-} // namespace Tarvex::Proc
+} // namespace Tarvex::Proc::Details

@@ -40,8 +40,7 @@ void FilterFactory::TryToLoadModule(const std::string& name)
     const boost::intrusive_ptr<FilterFactory> factory(new FilterFactory(EffectFactoryPtr(), noFactoryDataVideo, ASSLibraryPtr()));
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance(std::string());
-    loader.LoadPlugins<IFilterFactoryRegistrator>({name}, EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory);
-    if (loader.GetPluginState(name) == Core::Details::PluginState::Loaded) {
+    if (loader.LoadModule<IFilterFactoryRegistrator>(name, EntryPointNames::FILTER_REGISTRATOR, factory.get(), factory) == Core::Details::PluginState::Loaded) {
         return;
     }
     TARVEX_RAISE(FilterException, "Failed to load " + name + " Error: " + loader.GetErrorDescription(name));
@@ -50,7 +49,7 @@ void FilterFactory::TryToLoadModule(const std::string& name)
 boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName)
 {
     const SettingsFilterAudioVolume settings;
-    const LiveCreatorList<FilterAudioExCreator>* entries = Details::FindCached(m_audioExRegistry, SettingsFilterAudioVolume::CLASS_ID, m_audioVolumeEntries);
+    const Details::LiveCreatorList<FilterAudioExCreator>* entries = Details::FindCached(m_audioExRegistry, SettingsFilterAudioVolume::CLASS_ID, m_audioVolumeEntries);
     if (!entries) {
         // Not registered (yet): the long form raises its class-id failure.
         return Cast(CreateFilterAudioEx(input, settings, implName));

@@ -15,7 +15,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,9 +29,9 @@ namespace Tarvex::Proc {
 // names; the rest of the lookup is in Lookup.h, which says how a miss gets
 // here.
 template <class Entries, class DisplayName>
-auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Choose(registry, implName))
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Details::Choose(registry, implName))
 {
-    if (const auto* creator = Choose(registry, implName)) {
+    if (const auto* creator = Details::Choose(registry, implName)) {
         return *creator;
     }
     TARVEX_RAISE(AlgorithmException, implName + " for " + displayName + " was not registered");
@@ -44,7 +43,9 @@ auto Get(const Entries& registry, const DisplayName& displayName, const std::str
 // each with an implementation name. The creators come from the plugin modules
 // that Create loads: a host holds the factory only as an IFilterFactory
 // (FilterFactoryPtr) and never registers; plugin modules register through
-// their entry point.
+// their entry point. A creation raises AlgorithmException when no module
+// registered the name (each operation below gives its description) and
+// passes on what its creator throws.
 //
 // Threads: every creation may be called from any thread at any time, also
 // while modules still register in the asynchronous load mode, and concurrent
@@ -165,11 +166,11 @@ private:
     // creator is refused, so that it can neither crash a creation nor shadow
     // a later real creator. Defined in FilterFactoryRegistration.cpp.
     template <class Creator>
-    void Insert(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
+    void Insert(Details::LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator);
     template <class Creator>
-    void Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
+    void Insert(Details::ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator);
     // The place of a registration arriving now; m_registryMutex is held.
-    LoadOrder NextOrderLocked();
+    Details::LoadOrder NextOrderLocked();
 
     AlgorithmFactoryPtr m_algorithmFactory;
     EffectFactoryPtr m_effectFactory;
@@ -178,24 +179,24 @@ private:
 
     // One registry per typed kind, named after the kind.
     struct TypedRegistries {
-#define TARVEX_FILTER_KIND(Kind, Display) LiveCreatorList<Filter##Kind##Creator> Kind;
+#define TARVEX_FILTER_KIND(Kind, Display) Details::LiveCreatorList<Filter##Kind##Creator> Kind;
 #include <Tarvex/Proc/FilterKinds.def>
     };
     TypedRegistries m_typedRegistries;
 
-    ClassIdRegistry<FilterAudioExCreator> m_audioExRegistry;
-    ClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
-    ClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
-    ClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
+    Details::ClassIdRegistry<FilterAudioExCreator> m_audioExRegistry;
+    Details::ClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
+    Details::ClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
+    Details::ClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
 
     // The entries of the audio-volume class id in m_audioExRegistry once a
     // creation found them (Details::FindCached).
-    std::atomic<const LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
+    std::atomic<const Details::LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
 
     // Serialises the registrations; lookups never take it.
     std::mutex m_registryMutex;
-    // Registrations so far; guarded by m_registryMutex.
-    std::uint64_t m_registrations = 0;
+    // The registrations' places; guarded by m_registryMutex.
+    Details::LoadOrderCounter m_loadOrder;
 };
 
 } // namespace Tarvex::Proc

@@ -8,7 +8,7 @@ namespace {
 // creation with ImplNames::DEFAULT starting at the same moment picks: both
 // take the list's first entry with one acquire load.
 template <class Creator>
-void Append(std::vector<Registration>& registrations, const std::string& kind, const LiveCreatorList<Creator>& entries)
+void Append(std::vector<Registration>& registrations, const std::string& kind, const Details::LiveCreatorList<Creator>& entries)
 {
     bool first = true;
     for (const CreatorEntry<Creator>& entry : entries) {
@@ -18,9 +18,9 @@ void Append(std::vector<Registration>& registrations, const std::string& kind, c
 }
 
 template <class Creator>
-void Append(std::vector<Registration>& registrations, const ClassIdRegistry<Creator>& registry)
+void Append(std::vector<Registration>& registrations, const Details::ClassIdRegistry<Creator>& registry)
 {
-    registry.ForEach([&registrations](const std::string& classId, const LiveCreatorList<Creator>& entries) { Append(registrations, classId, entries); });
+    registry.ForEach([&registrations](const std::string& classId, const Details::LiveCreatorList<Creator>& entries) { Append(registrations, classId, entries); });
 }
 
 } // namespace

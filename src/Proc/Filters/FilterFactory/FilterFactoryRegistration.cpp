@@ -7,15 +7,15 @@
 
 namespace Tarvex::Proc {
 
-static_assert(LoadOrder::kNoPosition == Core::Details::kNoLoadPosition);
-
-LoadOrder FilterFactory::NextOrderLocked()
+Details::LoadOrder FilterFactory::NextOrderLocked()
 {
-    return LoadOrder{Core::Details::CurrentLoadPosition(), m_registrations++};
+    // The position of the module whose entry point runs on this thread: set
+    // by its load task, none on a thread that runs no asynchronous load.
+    return m_loadOrder.Next(Core::Details::CurrentLoadPosition());
 }
 
 template <class Creator>
-void FilterFactory::Insert(LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator)
+void FilterFactory::Insert(Details::LiveCreatorList<Creator>& registry, const std::string& implName, Creator creator)
 {
     if (creator == nullptr) {
         return;
@@ -26,7 +26,7 @@ void FilterFactory::Insert(LiveCreatorList<Creator>& registry, const std::string
 }
 
 template <class Creator>
-void FilterFactory::Insert(ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
+void FilterFactory::Insert(Details::ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName, Creator creator)
 {
     std::string module = Core::Details::CurrentLoadModule();
     const std::lock_guard lock(m_registryMutex);

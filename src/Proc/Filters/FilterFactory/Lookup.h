@@ -1,5 +1,6 @@
 #pragma once
 
+// Not for hosts: installed only because FilterFactory.h needs it.
 // The lookup of a creation, in one place: Choose picks an entry by
 // implementation name; Find (typed kinds), FindIn and FindOrRaise (class ids)
 // return the chosen creator or raise through Get; FindCached keeps the
@@ -39,6 +40,8 @@ namespace Details::DisplayNames {
 #include <Tarvex/Proc/FilterKinds.def>
 } // namespace Details::DisplayNames
 
+namespace Details {
+
 // The creator chosen for implName among entries, a range of CreatorEntry in
 // load order: for ImplNames::DEFAULT the first one, otherwise the first one
 // under that exact name; null when there is none.
@@ -54,9 +57,11 @@ auto Choose(const Entries& entries, const std::string& implName) noexcept -> con
     return nullptr;
 }
 
+} // namespace Details
+
 // Defined in FilterFactory.h.
 template <class Entries, class DisplayName>
-auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Choose(registry, implName));
+auto Get(const Entries& registry, const DisplayName& displayName, const std::string& implName) -> decltype(*Details::Choose(registry, implName));
 
 namespace Details {
 

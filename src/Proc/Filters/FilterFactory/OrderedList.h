@@ -1,47 +1,29 @@
 #pragma once
 
-// OrderedList: a list kept in load order that one writer at a time inserts
-// into while any number of readers walk it without a lock; and LoadOrder, the
-// place of a registration in that order.
+// Not for hosts: installed only because FilterFactory.h needs it.
+// OrderedList: a list kept in the order of its entries' keys that one writer
+// at a time inserts into while any number of readers walk it without a lock.
 
 #include <atomic>
-#include <compare>
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
-namespace Tarvex::Proc {
+namespace Tarvex::Proc::Details {
 
-// Where a registration stands: by the position in its batch of the module
-// that made it, then by the registry's count of registrations. A registration
-// made on no load task has kNoPosition and so follows the positioned ones, in
-// registration order.
-struct LoadOrder {
-    // Core::Details::kNoLoadPosition, which FilterFactoryRegistration.cpp
-    // checks it against.
-    static constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
-
-    std::uint32_t position = kNoPosition; // the module's place in its batch
-    std::uint64_t sequence = 0;           // the registry's count of registrations before this one
-
-    // Position first, then sequence.
-    auto operator<=>(const LoadOrder&) const = default;
-};
-
-// Entries live in nodes that never move and are freed only with the list.
-// Insert links a fully built node, whose own link is already set, with a
-// release store into its predecessor's link, and readers follow the links
-// with acquire loads: a reader sees each entry either completely or not at
-// all, in LoadOrder, and never waits. Inserts must be serialised by the
-// caller; reads may run concurrently with them and with each other.
-template <class T>
+// Entries live in nodes that never move and are freed only with the list,
+// each with its Key, which orders them (by its operator<=). Insert links a
+// fully built node, whose own link is already set, with a release store into
+// its predecessor's link, and readers follow the links with acquire loads: a
+// reader sees each entry either completely or not at all, in key order, and
+// never waits. Inserts must be serialised by the caller; reads may run
+// concurrently with them and with each other.
+template <class T, class Key>
 class OrderedList {
     struct Node;
 
 public:
-    // A forward iterator over the entries in LoadOrder; an entry inserted
+    // A forward iterator over the entries in key order; an entry inserted
     // after the iterator has passed its place is not seen.
     class Iterator {
     public:
@@ -76,16 +58,15 @@ public:
     }
 
     // Builds an entry from the arguments and links it after every entry of an
-    // earlier or equal order. Not to be called concurrently with another
-    // Insert on the same list. If building the entry throws, the list is
-    // unchanged.
+    // earlier or equal key. Not to be called concurrently with another Insert
+    // on the same list. If building the entry throws, the list is unchanged.
     template <class... Arguments>
-    T& Insert(const LoadOrder& order, Arguments&&... arguments)
+    T& Insert(const Key& key, Arguments&&... arguments)
     {
-        Node* node = new Node(order, std::forward<Arguments>(arguments)...);
-        // Most registrations come in order: then the new node goes last.
-        std::atomic<Node*>* link = m_tail && m_tail->order <= order ? &m_tail->next : &m_head;
-        for (Node* next = link->load(std::memory_order_relaxed); next && next->order <= order; next = link->load(std::memory_order_relaxed)) {
+        Node* node = new Node(key, std::forward<Arguments>(arguments)...);
+        // Most entries come in order: then the new node goes last.
+        std::atomic<Node*>* link = m_tail && m_tail->key <= key ? &m_tail->next : &m_head;
+        for (Node* next = link->load(std::memory_order_relaxed); next && next->key <= key; next = link->load(std::memory_order_relaxed)) {
             link = &next->next;
         }
         Node* const successor = link->load(std::memory_order_relaxed);
@@ -105,7 +86,7 @@ public:
 private:
     struct Node {
         template <class... Arguments>
-        explicit Node(const LoadOrder& nodeOrder, Arguments&&... arguments) : value(Build(std::forward<Arguments>(arguments)...)), order(nodeOrder)
+        explicit Node(const Key& nodeKey, Arguments&&... arguments) : value(Build(std::forward<Arguments>(arguments)...)), key(nodeKey)
         {
         }
 
@@ -125,7 +106,7 @@ private:
         // may never read, then what only Insert reads.
         std::atomic<Node*> next{nullptr};
         T value;
-        const LoadOrder order;
+        const Key key;
     };
 
     // On a cache line of its own: Insert writes m_tail at nearly every
@@ -136,4 +117,4 @@ private:
     alignas(kCacheLine) Node* m_tail = nullptr; // touched by Insert only
 };
 
-} // namespace Tarvex::Proc
+} // namespace Tarvex::Proc::Details

@@ -21,6 +21,7 @@ struct Registration {
     // True when a creation of the kind with ImplNames::DEFAULT picks it now.
     bool isDefault = false;
 
+    // Equal when every member is.
     bool operator==(const Registration&) const = default;
 };
 

@@ -2,8 +2,8 @@
 // huge or unprintable: the stack text stays printable and short, and no
 // function is named from data that cannot be right. Also the bounded work of
 // a capture through a large table while modules keep unloading.
-#include "exceptions/ElfImage.h"
-#include "exceptions/ModuleCapture.h"
+#include "callstack/ElfImage.h"
+#include "callstack/ModuleCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -79,6 +79,17 @@ const Crafted kCrafted[] = {
          hidden[4] = '\x7f';
      },
      [](const std::string& stack) { EXPECT_THAT(stack, HasSubstr("CaptureInLateModuleHid\\x01\\x7fnFunction")); }},
+    // The table of section names claims a terabyte: it is not read, and the
+    // symbols still name the frames.
+    {"HugeSectionNameTable", TARVEX_TEST_LATE_MODULE, [](ElfImage& image) { image.Section(image.SectionIndex(".shstrtab")).sh_size = Elf64_Xword{1} << 40; },
+     [](const std::string& stack) { EXPECT_THAT(stack, HasSubstr(std::string("#0 (anonymous namespace)::") + kHidden)); }},
+    // No function lies in code that is not executable.
+    {"CodeNotExecutable", TARVEX_TEST_LATE_MODULE, [](ElfImage& image) { image.Section(image.SectionIndex(".text")).sh_flags &= ~Elf64_Xword{SHF_EXECINSTR}; },
+     [](const std::string& stack) {
+         EXPECT_THAT(stack, HasSubstr("#0 ?? "));
+         EXPECT_THAT(stack, HasSubstr("#1 ?? "));
+         EXPECT_THAT(stack, Not(HasSubstr("CaptureInLateModule")));
+     }},
     {"NestedTemplateName", TARVEX_TEST_NESTED_TEMPLATE_MODULE, [](ElfImage&) {},
      [](const std::string& stack) {
          const std::string first = stack.substr(0, stack.find('\n'));
@@ -89,7 +100,8 @@ const Crafted kCrafted[] = {
 
 class CraftedSymbolsTest : public testing::TestWithParam<Crafted> {};
 
-// Every frame text is at most 1,024 bytes of printable ASCII, "…" aside.
+// Every frame text, after "#N ", is at most 1,024 bytes, "…" included, and
+// printable ASCII, "…" aside.
 TEST_P(CraftedSymbolsTest, NamesFramesWithPrintableBoundedText)
 {
     const TempFolder folder("tarvex-crafted-symbols");
@@ -102,7 +114,7 @@ TEST_P(CraftedSymbolsTest, NamesFramesWithPrintableBoundedText)
     GetParam().check(stack);
     std::istringstream lines(stack);
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 1024u + 6) << line.substr(0, 200);
+        EXPECT_LE(line.size() - line.find(' ') - 1, 1024u) << line.substr(0, 200);
         std::string rest = line;
         for (std::string::size_type cut; (cut = rest.find("…")) != std::string::npos;) {
             rest.erase(cut, std::strlen("…"));

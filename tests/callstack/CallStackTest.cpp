@@ -1,6 +1,6 @@
 // GetCallStack: frames in order with their names, hidden functions, other
 // threads and modules opened later.
-#include "exceptions/ModuleCapture.h"
+#include "callstack/ModuleCapture.h"
 #include "support/Rendezvous.h"
 
 #include <Tarvex/Exception.h>

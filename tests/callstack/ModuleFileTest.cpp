@@ -1,7 +1,7 @@
 // GetCallStack when a loaded module's file is no longer what the process
 // mapped: a FIFO in its place, a newer build moved over it, or the file cut
 // short and restored while frames are named from it.
-#include "exceptions/ModuleCapture.h"
+#include "callstack/ModuleCapture.h"
 #include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +87,32 @@ TEST(ModuleFileTest, LeavesFramesUnnamedWhenANewerBuildReplacedTheModule)
     EXPECT_THAT(stack, Not(HasSubstr("CaptureInOtherBuild")));
 }
 
+// A module whose debug information points to an alternate file, as dwz
+// writes it, here a FIFO: its frames keep their names, without lines, and the
+// capture never opens the FIFO.
+TEST(ModuleFileTest, NamesFramesWithoutLinesWhenTheLinesNeedAnAlternateDebugFile)
+{
+    const TempFolder folder("tarvex-module-file");
+    const std::string plain = CaptureInModule(TARVEX_TEST_LATE_MODULE, /*close=*/true).stack;
+    if (plain.substr(0, plain.find('\n')).find(" at ") == std::string::npos) {
+        GTEST_SKIP() << "the fixture module has no line information";
+    }
+    const std::filesystem::path alternate = folder.Path() / "alternate.debug";
+    ASSERT_EQ(mkfifo(alternate.c_str(), 0600), 0);
+    // The section: the alternate file's name, then its build id.
+    const std::filesystem::path link = folder.Path() / "altlink";
+    std::ofstream(link, std::ios::binary) << alternate.string() << '\0' << std::string(20, '\x5a');
+    const std::filesystem::path file = folder.Path() / "libAlternateDebugFile.so";
+    const std::string command = "objcopy --add-section .gnu_debugaltlink='" + link.string() + "' '" + TARVEX_TEST_LATE_MODULE + "' '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const Watchdog watchdog(std::chrono::seconds(20), "a capture through a module whose alternate debug file is a FIFO");
+    const std::string stack = CaptureInModule(file.c_str(), /*close=*/true).stack;
+    const std::string first = stack.substr(0, stack.find('\n'));
+    EXPECT_THAT(first, HasSubstr("#0 (anonymous namespace)::CaptureInLateModuleHiddenFunction"));
+    EXPECT_THAT(first, Not(HasSubstr(" at ")));
+}
+
 // End of the module file's loaded part: cutting the file there leaves the
 // process's own mapping of the module usable.
 std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
@@ -107,8 +133,8 @@ std::uintmax_t LoadedEnd(const std::vector<char>& bytes)
 // The innermost frame while the file shrinks and grows: the function's name
 // (an optimiser's copy names its clone) or "??", then its file and line or
 // nothing, then the module and offset.
-const std::regex kInnermostFrame(R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
-                                 R"(( at \S*tests/exceptions/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))");
+const char* const kInnermostFrame = R"(#0 (\(anonymous namespace\)::CaptureInLateModuleHiddenFunction\([^()]*\)( \[clone [.a-z0-9]+\])?|\?\?))"
+                                    R"(( at [^ ]*tests/callstack/fixtures/LateModule\.cpp:[0-9]+)? \(libShrinking\.so\+0x[0-9a-f]+\))";
 
 // The file is cut to its loaded part and restored in place, over and over,
 // while frames are named from it; a module closed before each capture
@@ -140,7 +166,7 @@ TEST(ModuleFileTest, NamesFramesSafelyWhileTheModuleFileShrinksAndGrows)
         const std::string stack = module.Capture();
         // The name and the line are read at different moments: each is either
         // right or missing, whichever the file's length allowed at the time.
-        EXPECT_TRUE(std::regex_match(stack.substr(0, stack.find('\n')), kInnermostFrame)) << stack;
+        EXPECT_THAT(stack.substr(0, stack.find('\n')), testing::MatchesRegex(kInnermostFrame)) << stack;
     }
     done = true;
     cutter.join();

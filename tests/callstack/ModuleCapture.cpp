@@ -1,5 +1,5 @@
 // Opens a fixture module of the call-stack tests and captures a stack inside it.
-#include "exceptions/ModuleCapture.h"
+#include "callstack/ModuleCapture.h"
 
 #include <gtest/gtest.h>
 
