@@ -10,6 +10,7 @@
 
 namespace Tarvex::Core::Details {
 
+// The position of a registration made on no asynchronous load task.
 inline constexpr std::uint32_t kNoLoadPosition = std::numeric_limits<std::uint32_t>::max();
 
 // What the loading templates tell the registries about the entry point the
@@ -18,8 +19,8 @@ inline constexpr std::uint32_t kNoLoadPosition = std::numeric_limits<std::uint32
 // library that instantiates the templates has copies of them: the one object
 // per thread that they all share is here, in the platform library.
 struct CurrentLoad {
-    std::uint32_t position = kNoLoadPosition;
-    const std::string* module = nullptr;
+    std::uint32_t position = kNoLoadPosition; // the module's place in its batch
+    const std::string* module = nullptr;      // the module's base name
 };
 
 // The calling thread's.
