@@ -183,6 +183,9 @@ TEST(CallStackTest, CapturesWhileAnotherThreadOpensAndClosesAModule)
 // first capture in each child names its frames and returns.
 TEST(CallStackTest, CapturesInAChildForkedWhileOtherThreadsCapture)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps its lock across fork: a child of a process whose threads allocate may hang in malloc";
+#endif
     const TempFolder folder("tarvex-callstack-test");
     std::atomic<bool> done{false};
     // The system loader's own lock is not reset in a child: the test forks

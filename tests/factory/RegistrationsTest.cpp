@@ -107,34 +107,36 @@ TEST_P(RegistrationsModeTest, AnEntryIsTheModuleOfTheRegistratorItCameThrough)
                                                   {"Resize filter", "from-thread", "Nesting", false}}));
 }
 
+// Once the loads are done, a factory lists what the synchronous load of the
+// same modules gives, in both modes, whatever order the registrations came in
+// (the first ordered modules register 100 ms late; FiltersSpeech is missing).
+TEST_P(RegistrationsModeTest, AFinishedLoadListsInLoadOrder)
+{
+    UsePlugins("ordered", GetParam());
+    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
+        loader->SetExtraPlugins({"Late"});
+    }
+    std::vector<Registration> filters;
+    for (const std::string& kind : {std::string("Resize filter"), std::string(AUDIO_CLASS_ID)}) {
+        for (const char* module : {"FiltersBase", "FiltersCodec", "FiltersGpu", "Late"}) {
+            filters.push_back({kind, "shared", module, module == std::string("FiltersBase")});
+        }
+    }
+    const std::vector<Registration> algorithms{{"AudioFormatter", "shared", "FiltersCodec", false}, {"AudioFormatter", "shared", "Late", true}};
+    const int rounds = GetParam() == PluginLoader::LoadMode::Synchronous ? 1 : 10;
+    for (int round = 0; round < rounds; ++round) {
+        const FilterFactoryPtr factory = Host().Create();
+        const AlgorithmFactoryPtr algorithmFactory = AlgorithmFactory::Create();
+        WaitForLoads();
+        EXPECT_EQ(FilterFactory::GetRegistrations(factory), filters) << "round " << round;
+        EXPECT_EQ(AlgorithmFactory::GetRegistrations(algorithmFactory), algorithms) << "round " << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, RegistrationsModeTest, testing::Values(PluginLoader::LoadMode::Synchronous, PluginLoader::LoadMode::Asynchronous),
                          [](const testing::TestParamInfo<PluginLoader::LoadMode>& info) {
                              return info.param == PluginLoader::LoadMode::Synchronous ? "Synchronous" : "Asynchronous";
                          });
-
-// Once the loads are done, an asynchronous load lists what the synchronous
-// load of the same modules lists, whatever order the registrations came in
-// (the first ordered modules register 100 ms late).
-TEST(RegistrationsTest, AFinishedAsynchronousLoadListsWhatTheSynchronousOneLists)
-{
-    const auto listings = [] {
-        for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-            loader->SetExtraPlugins({"Late"});
-        }
-        const FilterFactoryPtr factory = Host().Create();
-        const AlgorithmFactoryPtr algorithmFactory = AlgorithmFactory::Create();
-        WaitForLoads();
-        return std::make_pair(FilterFactory::GetRegistrations(factory), AlgorithmFactory::GetRegistrations(algorithmFactory));
-    };
-    UsePlugins("ordered", PluginLoader::LoadMode::Synchronous);
-    const auto synchronous = listings();
-    ASSERT_FALSE(synchronous.first.empty());
-    ASSERT_FALSE(synchronous.second.empty());
-    UsePlugins("ordered", PluginLoader::LoadMode::Asynchronous);
-    for (int round = 0; round < 10; ++round) {
-        EXPECT_EQ(listings(), synchronous) << "round " << round;
-    }
-}
 
 // Listings taken while modules register asynchronously mark each kind's
 // first entry only; ThreadSanitizer sees the walks race with the inserts.

@@ -114,24 +114,46 @@ TEST_F(LoaderTest, PollPluginStateRethrowsTheLoadCallbacksException)
     EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), IsEmpty());
 }
 
-// Starts tasks as the loader does, but throws, as starting a thread throws
-// when none can be started, for the second task.
+// Starts tasks as the loader does, but reports the second task's start as
+// failed, as starting a thread throws when none can be started. That task is
+// dropped, run first, as a system may when a thread it started could not be
+// set up in full, or kept, for the test to run later, as a thread the system
+// started nonetheless would.
 struct SecondStartFails {
+    enum class Second { Dropped, Run, Kept };
+
     template <class Task>
     void operator()(Task&& task) const
     {
         if (++*calls == 2) {
+            if (second == Second::Run) {
+                task();
+            } else if (second == Second::Kept) {
+                *kept = std::forward<Task>(task);
+            }
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
         Core::Details::StartDetached()(std::forward<Task>(task));
     }
+    Second second = Second::Dropped;
     std::shared_ptr<int> calls = std::make_shared<int>(0);
+    std::shared_ptr<std::function<void()>> kept = std::make_shared<std::function<void()>>();
 };
 
-// A task that cannot be started leaves no empty future behind, which
-// collecting would throw std::future_error for: its outcome is LoadFailed
-// with the reason, and the other names load.
-TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
+// The second of three loads, whose start is reported as failed: a task that
+// never ran leaves no empty future behind, which collecting would throw
+// std::future_error for, but LoadFailed with the reason, logged; a task that
+// ran before the failure hands over one outcome, its own. The others load.
+struct FailedStartCase {
+    std::string name;
+    SecondStartFails::Second second;
+    PluginState state;
+    friend void PrintTo(const FailedStartCase& start, std::ostream* out) { *out << start.name; }
+};
+
+class FailedStartTest : public LoaderTest, public testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStartTest, TheSecondLoadHasOneOutcomeAndTheOthersLoad)
 {
     Core::Details::LoadedPlugins loaded;
     Core::Details::PendingLoads pending;
@@ -139,17 +161,22 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     std::mutex mutex;
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
     Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, SecondStartFails{});
-    const PluginInfo failed = pending.at("LoaderGood2").get();
-    EXPECT_EQ(failed.state, PluginState::LoadFailed);
-    EXPECT_THAT(failed.errorDescription, StartsWith("could not start a loading task: "));
+                                                              generations, SecondStartFails{GetParam().second});
     for (const char* name : {"LoaderGood", "LoaderGood3"}) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }
+    const PluginInfo second = pending.at("LoaderGood2").get();
+    EXPECT_EQ(second.state, GetParam().state);
+    if (GetParam().state != PluginState::LoadFailed) {
+        EXPECT_EQ(second.errorDescription, "");
+        EXPECT_THAT(log.Texts(), testing::Not(testing::Contains(HasSubstr("could not start a loading task"))));
+        return;
+    }
+    EXPECT_THAT(second.errorDescription, StartsWith("could not start a loading task: "));
     // Logged as a load that failed: the reason first, then the load's line.
     // The other tasks log from their own threads meanwhile, so only the
     // lines about LoaderGood2 are compared.
-    const std::string reason = "ErrorDescription: " + failed.errorDescription;
+    const std::string reason = "ErrorDescription: " + second.errorDescription;
     std::vector<std::string> texts;
     for (const std::string& text : log.Texts()) {
         if (text == reason || text.find("LoaderGood2") != std::string::npos) {
@@ -161,36 +188,10 @@ TEST_F(LoaderTest, ALoadWhoseTaskCannotStartIsLoadFailedAndTheOthersGoOn)
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "LoaderGood2 loading failed ") - first, 1) << testing::PrintToString(texts);
 }
 
-// Runs the second task, then reports its start as failed, as a system may
-// when a thread it started could not be set up in full.
-struct SecondStartRunsAndFails {
-    template <class Task>
-    void operator()(Task&& task) const
-    {
-        if (++*calls == 2) {
-            task();
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        Core::Details::StartDetached()(std::forward<Task>(task));
-    }
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-};
-
-// A load whose start is reported as failed after it ran hands over one
-// outcome, its own, and the others load.
-TEST_F(LoaderTest, ALoadThatRanDespiteAFailedStartHasItsOwnOutcome)
-{
-    Core::Details::LoadedPlugins loaded;
-    Core::Details::PendingLoads pending;
-    Core::Details::Generations generations;
-    std::mutex mutex;
-    const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, SecondStartRunsAndFails{});
-    for (const std::string& name : names) {
-        EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Starts, FailedStartTest,
+                         testing::Values(FailedStartCase{"NeverRun", SecondStartFails::Second::Dropped, PluginState::LoadFailed},
+                                         FailedStartCase{"RunBeforeTheFailure", SecondStartFails::Second::Run, PluginState::Loaded}),
+                         [](const auto& info) { return info.param.name; });
 
 // A limit past what the clock can hold ("wait for ever") waits until the
 // loads have finished, not for no time at all.
@@ -212,22 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Limits, EndlessLimitTest,
                                          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::years(10'000'000))),
                          [](const auto& info) { return info.index == 0 ? std::string("Max") : std::string("TenMillionYears"); });
 
-// Keeps the second task and reports its start as failed; the test runs the
-// kept task later, as a thread the system started nonetheless would.
-struct SecondStartKeptAndFails {
-    template <class Task>
-    void operator()(Task&& task) const
-    {
-        if (++*calls == 2) {
-            *kept = std::forward<Task>(task);
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        Core::Details::StartDetached()(std::forward<Task>(task));
-    }
-    std::shared_ptr<int> calls = std::make_shared<int>(0);
-    std::shared_ptr<std::function<void()>> kept = std::make_shared<std::function<void()>>();
-};
-
 // A load given up as not started never runs, even when its task runs after
 // AsyncLoad has returned: its outcome stays the failed start, and its module
 // registers nothing.
@@ -237,7 +222,7 @@ TEST_F(LoaderTest, ATaskRunAfterItsStartFailedLeavesTheFailedStart)
     Core::Details::PendingLoads pending;
     Core::Details::Generations generations;
     std::mutex mutex;
-    const SecondStartKeptAndFails start;
+    const SecondStartFails start{SecondStartFails::Second::Kept};
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
     Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
                                                               generations, start);

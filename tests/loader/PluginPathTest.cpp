@@ -111,12 +111,22 @@ TEST(PluginPathEnvironmentTest, IsSplitAtTheSeparator)
 {
     const std::string separator(1, PluginLoader::kPluginPathSeparator);
     const std::string value = PathFolder("path-a").string() + separator + separator + "relative";
+    // Set only while the new group reads it: the loaders that other tests of
+    // this process make must not find it.
+    const auto set = [](const char* text) {
 #if defined(_WIN32)
-    _putenv_s("TARVEX_PLUGIN_PATH", value.c_str());
+        _putenv_s("TARVEX_PLUGIN_PATH", text);
 #else
-    setenv("TARVEX_PLUGIN_PATH", value.c_str(), 1);
+        if (*text) {
+            setenv("TARVEX_PLUGIN_PATH", text, 1);
+        } else {
+            unsetenv("TARVEX_PLUGIN_PATH");
+        }
 #endif
+    };
+    set(value.c_str());
     const std::vector<ioPath> path = PluginLoader::Instance(NewGroupName()).GetPluginPath();
+    set("");
     std::vector<std::string> entries;
     for (const ioPath& folder : path) {
         entries.push_back(folder.string());

@@ -71,6 +71,8 @@ class SpecialFileTest : public LoaderTest, public testing::WithParamInterface<st
 protected:
     SpecialFileTest() : m_folder(fs::temp_directory_path() / ("tarvex-special-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
     {
+        // A folder of the same name may be left by an ended process of the same id.
+        fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         std::get<0>(GetParam()).make(m_folder / Core::GetPlatformModuleName(ioPath("LoaderSpecial")).native());
         fs::create_symlink(Core::GetPlatformModuleName(ioPath("LoaderSpecial")).native(),

@@ -31,8 +31,8 @@ namespace Details {
 // One load of a batch: its generation among the loads of its name (0 for a
 // load done on the calling thread, already recorded) and its outcome.
 struct LoadOutcome {
-    std::uint64_t generation = 0;
-    std::shared_future<PluginInfo> outcome;
+    std::uint64_t generation = 0;           // among the loads of its name
+    std::shared_future<PluginInfo> outcome; // ready once the load has ended
 };
 
 } // namespace Details

@@ -11,9 +11,12 @@
 
 #include <link.h>
 #include <malloc.h>
+#include <pthread.h>
 
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <shared_mutex>
 #include <system_error>
 
 namespace Tarvex {
@@ -36,7 +39,7 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
         std::vector<bool> placed;
         std::vector<Module> modules;
     } search{addresses, std::vector<bool>(addresses.size()), {}};
-    dl_iterate_phdr(
+    IterateModules(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto& search = *static_cast<Search*>(data);
             Module module{{}, info->dlpi_addr, std::numeric_limits<std::uintptr_t>::max(), 0, {}};
@@ -113,7 +116,24 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
     return described;
 }
 
+std::shared_mutex& IterationMutex()
+{
+    // Never destroyed, as captures may still run while the process exits.
+    static std::shared_mutex& mutex = *new std::shared_mutex;
+    // The child's copy is made anew, as its thread is not the one that holds it.
+    static const bool forkSafe = pthread_atfork([] { IterationMutex().lock(); }, [] { IterationMutex().unlock(); },
+                                                [] { new (&IterationMutex()) std::shared_mutex; }) == 0;
+    (void)forkSafe;
+    return mutex;
+}
+
 } // namespace
+
+int IterateModules(int (*callback)(dl_phdr_info*, std::size_t, void*), void* data)
+{
+    const std::shared_lock lock(IterationMutex());
+    return dl_iterate_phdr(callback, data);
+}
 
 Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses)
 {

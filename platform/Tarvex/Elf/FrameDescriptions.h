@@ -4,6 +4,9 @@
 
 #include <Tarvex/Elf/ModuleFile.h>
 
+#include <link.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +27,10 @@ struct Descriptions {
     std::vector<std::string> texts; // one per address
     std::vector<DescribedModule> modules;
 };
+
+// dl_iterate_phdr under a lock that fork waits for: a child would otherwise
+// inherit the system loader's lock held by a thread it does not have.
+int IterateModules(int (*callback)(dl_phdr_info*, std::size_t, void*), void* data);
 
 // For each return address, "function at file:line (module+0xoffset)": the
 // demangled name of the function holding the call, from the module file's

@@ -16,6 +16,7 @@
 
 namespace Tarvex::Core::Details {
 
+// The position of a registration made on no asynchronous load task.
 inline constexpr std::uint32_t kNoLoadPosition = std::numeric_limits<std::uint32_t>::max();
 
 // One module's load: its place in an asynchronous batch, or kNoLoadPosition,
