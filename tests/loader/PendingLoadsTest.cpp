@@ -114,6 +114,20 @@ TEST_F(LoaderTest, PollPluginStateRethrowsTheLoadCallbacksException)
     EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), IsEmpty());
 }
 
+// Takes mutex once when it goes: a task hands its outcome over under the
+// loader's mutex and releases it just after, so a mutex on a test's stack
+// must not go before every task whose outcome was collected has let it go.
+class ReleasedByEveryTask {
+public:
+    explicit ReleasedByEveryTask(std::mutex& mutex) : m_mutex(mutex) {}
+    ReleasedByEveryTask(const ReleasedByEveryTask&) = delete;
+    ReleasedByEveryTask& operator=(const ReleasedByEveryTask&) = delete;
+    ~ReleasedByEveryTask() { const std::lock_guard released(m_mutex); }
+
+private:
+    std::mutex& m_mutex;
+};
+
 // Starts tasks as the loader does, but reports the second task's start as
 // failed, as starting a thread throws when none can be started. That task is
 // dropped, run first, as a system may when a thread it started could not be
@@ -159,6 +173,7 @@ TEST_P(FailedStartTest, TheSecondLoadHasOneOutcomeAndTheOthersLoad)
     Core::Details::PendingLoads pending;
     Core::Details::Generations generations;
     std::mutex mutex;
+    const ReleasedByEveryTask released(mutex);
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
     Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
                                                               generations, SecondStartFails{GetParam().second});
@@ -222,6 +237,7 @@ TEST_F(LoaderTest, ATaskRunAfterItsStartFailedLeavesTheFailedStart)
     Core::Details::PendingLoads pending;
     Core::Details::Generations generations;
     std::mutex mutex;
+    const ReleasedByEveryTask released(mutex);
     const SecondStartFails start{SecondStartFails::Second::Kept};
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
     Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
