@@ -10,7 +10,6 @@
 #include <Tarvex/Elf/SymbolTable.h>
 
 #include <link.h>
-#include <malloc.h>
 #include <pthread.h>
 
 #include <filesystem>
@@ -83,9 +82,8 @@ std::string ShownName(const std::string& file)
     return path.filename().string();
 }
 
-// Describes the addresses of one module, reading its file once; readLines
-// is set when libdw read it.
-DescribedModule DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts, bool& readLines)
+// Describes the addresses of one module, reading its file once.
+DescribedModule DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts)
 {
     const std::string shown = ShownName(module.file);
     std::vector<std::uintptr_t> calls;
@@ -104,8 +102,7 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
         if (const std::optional<Sections> sections = ReadSections(*file)) {
             functions = FunctionsAt(*file, *sections, offsets);
             if (sections->lineTable) {
-                lines = SourceLines(*file, {module.file.empty() ? shown : module.file, module.start, module.end}, calls);
-                readLines = true;
+                lines = SourceLines(*file, *sections, offsets);
             }
         }
     }
@@ -141,13 +138,8 @@ Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresse
     for (std::size_t index = 0; index < addresses.size(); ++index) {
         descriptions.texts[index] = FrameText({{}, {}, 0, {}, addresses[index]});
     }
-    bool readDebugInfo = false;
     for (const Module& module : FindModules(addresses)) {
-        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts, readDebugInfo));
-    }
-    // libdw's reading leaves freed memory that malloc would otherwise keep.
-    if (readDebugInfo) {
-        malloc_trim(0);
+        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts));
     }
     return descriptions;
 }
