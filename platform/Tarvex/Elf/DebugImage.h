@@ -6,7 +6,8 @@
 
 #include <link.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,22 +24,32 @@ public:
 
     // Adds the section, described by the header it has in the module file,
     // with these contents.
-    void Add(std::string_view name, const ElfW(Shdr)& from, std::string_view contents);
-    // Adds the section with its whole contents read from the file; false when
-    // the file no longer holds them.
-    bool AddRead(std::string_view name, const ElfW(Shdr)& from, const ModuleFile& file);
+    void Add(std::string_view name, const ElfW(Shdr)& from, std::string contents);
+    // Adds the section with its whole contents, read from the file by Build.
+    void AddFromFile(std::string_view name, const ElfW(Shdr)& from);
 
-    // The ELF file: its header, the sections' contents, their names and the
-    // section header table. The image keeps it, for libelf reads it in place.
-    std::vector<char>& Build();
+    // Lays out the ELF file in one allocation: its header, the sections'
+    // contents, their names and the section header table. False when the
+    // module file no longer holds a section's contents.
+    bool Build(const ModuleFile& file);
+    // The file that Build laid out, kept by the image, as libelf reads it in place.
+    char* Data() const { return m_bytes.get(); }
+    std::size_t Size() const { return m_size; }
 
 private:
-    char* Append(std::string_view name, const ElfW(Shdr)& from, std::size_t size);
+    struct Part {
+        ElfW(Shdr) header;    // as in the module file, but for its name
+        std::string contents; // when not read from the file
+        bool fromFile = false;
+    };
+
+    void Append(std::string_view name, const ElfW(Shdr)& from, std::string contents, bool fromFile);
 
     ElfW(Ehdr) m_file;
-    std::vector<char> m_bytes = std::vector<char>(sizeof(ElfW(Ehdr)));
-    std::vector<ElfW(Shdr)> m_headers = std::vector<ElfW(Shdr)>(1); // the first one null, as ELF has it
+    std::vector<Part> m_parts;
     std::string m_names = std::string(1, '\0');
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
 };
 
 } // namespace Tarvex

@@ -10,6 +10,7 @@
 #include <Tarvex/Elf/SymbolTable.h>
 
 #include <link.h>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <filesystem>
@@ -82,8 +83,9 @@ std::string ShownName(const std::string& file)
     return path.filename().string();
 }
 
-// Describes the addresses of one module, reading its file once.
-DescribedModule DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts)
+// Describes the addresses of one module, reading its file once; readLines
+// is set when libdw decoded line tables of it.
+DescribedModule DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts, bool& readLines)
 {
     const std::string shown = ShownName(module.file);
     std::vector<std::uintptr_t> calls;
@@ -103,6 +105,7 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
             functions = FunctionsAt(*file, *sections, offsets);
             if (sections->lineTable) {
                 lines = SourceLines(*file, *sections, offsets);
+                readLines = true;
             }
         }
     }
@@ -138,8 +141,14 @@ Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresse
     for (std::size_t index = 0; index < addresses.size(); ++index) {
         descriptions.texts[index] = FrameText({{}, {}, 0, {}, addresses[index]});
     }
+    bool readLines = false;
     for (const Module& module : FindModules(addresses)) {
-        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts));
+        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts, readLines));
+    }
+    // The decoded line tables leave freed memory that malloc would otherwise
+    // keep; frames seen before describe nothing and come without this.
+    if (readLines) {
+        malloc_trim(0);
     }
     return descriptions;
 }

@@ -29,6 +29,9 @@ namespace {
 // rows); a unit with a longer one gives its addresses no line.
 constexpr Dwarf_Word kMaxLineProgram = 1024 * 1024;
 
+// Bytes read of each unit after its length: its header and its first entry,
+// which a compiler keeps far shorter.
+constexpr std::uint64_t kUnitStart = 16 * 1024;
 // What the line tables of the units refer to, copied whole.
 constexpr std::array kLineSections{".debug_abbrev", ".debug_line", ".debug_line_str", ".debug_str_offsets", ".debug_addr"};
 // What the units' own ranges need, and the names of units older than DWARF 5,
@@ -107,24 +110,34 @@ std::optional<std::uint64_t> UnitAt(const std::vector<UnitRange>& ranges, std::u
     return std::nullopt;
 }
 
-// The whole unit at the offset in .debug_info; empty when the section does not
-// hold it.
+// The start of the unit at the offset in .debug_info, as a unit of its own:
+// what line lookups read of a unit is its first entry, which describes the
+// unit, so the rest is left out and the unit's length made to say so. Empty
+// when the section does not hold the unit's header.
 std::string ReadUnit(const ModuleFile& file, const ElfW(Shdr)& info, std::uint64_t offset)
 {
     std::uint32_t length = 0;
     if (offset > info.sh_size || info.sh_size - offset < sizeof(length) || !file.Read(info.sh_offset + offset, &length, sizeof(length))) {
         return {};
     }
-    std::uint64_t size = std::uint64_t{length} + sizeof(length);
-    if (length == 0xffffffff) {
-        std::uint64_t longLength = 0;
-        if (info.sh_size - offset < 12 || !file.Read(info.sh_offset + offset + 4, &longLength, sizeof(longLength)) || longLength > info.sh_size) {
-            return {};
-        }
-        size = longLength + 12;
+    // The 64-bit form gives its length after 0xffffffff.
+    const std::size_t lengthSize = length == 0xffffffff ? 12 : 4;
+    std::uint64_t size = length;
+    if (lengthSize == 12 && (info.sh_size - offset < 12 || !file.Read(info.sh_offset + offset + 4, &size, sizeof(size)))) {
+        return {};
     }
-    std::string unit(size <= info.sh_size - offset ? size : 0, '\0');
-    return file.Read(info.sh_offset + offset, unit.data(), unit.size()) ? unit : std::string();
+    size = std::min<std::uint64_t>(size, kUnitStart);
+    std::string unit(size <= info.sh_size - offset - lengthSize ? lengthSize + size : 0, '\0');
+    if (unit.empty() || !file.Read(info.sh_offset + offset, unit.data(), unit.size())) {
+        return {};
+    }
+    if (lengthSize == 12) {
+        std::memcpy(unit.data() + 4, &size, sizeof(size));
+    } else {
+        length = static_cast<std::uint32_t>(size);
+        std::memcpy(unit.data(), &length, sizeof(length));
+    }
+    return unit;
 }
 
 // The DWARF version of a unit read by ReadUnit.
@@ -199,7 +212,6 @@ struct LineImage {
     DebugImage image;
     std::vector<std::optional<std::size_t>> units;
     bool allUnits = false;
-    bool complete = true; // false when a section could not be read
 };
 
 // Adds the units that hold the addresses, found through .debug_aranges;
@@ -233,27 +245,27 @@ bool AddUnitsOf(const ModuleFile& file, const Sections& sections, std::span<cons
             oldUnits = oldUnits || Version(unit) < 5;
         }
     }
-    made.image.Add(".debug_info", *info, units);
+    made.image.Add(".debug_info", *info, std::move(units));
     return true;
 }
 
 LineImage MakeImage(const ModuleFile& file, const Sections& sections, std::span<const std::uintptr_t> addresses)
 {
-    LineImage made{DebugImage(sections.file), {}, false, true};
+    LineImage made{DebugImage(sections.file), {}, false};
     bool oldUnits = false;
     made.allUnits = !AddUnitsOf(file, sections, addresses, made, oldUnits);
     if (made.allUnits) {
         made.units.assign(addresses.size(), std::nullopt);
-        made.complete = made.image.AddRead(".debug_info", *sections.Find(".debug_info"), file);
+        made.image.AddFromFile(".debug_info", *sections.Find(".debug_info"));
     }
     for (const char* name : kLineSections) {
         if (const ElfW(Shdr)* section = sections.Find(name)) {
-            made.complete = made.image.AddRead(name, *section, file) && made.complete;
+            made.image.AddFromFile(name, *section);
         }
     }
     for (const char* name : kUnitSections) {
         if (const ElfW(Shdr)* section = made.allUnits || oldUnits ? sections.Find(name) : nullptr) {
-            made.complete = made.image.AddRead(name, *section, file) && made.complete;
+            made.image.AddFromFile(name, *section);
         }
     }
     return made;
@@ -285,13 +297,12 @@ std::vector<SourceLine> SourceLines(const ModuleFile& file, const Sections& sect
         return lines;
     }
     LineImage made = MakeImage(file, sections, addresses);
-    if (!made.complete) {
+    if (!made.image.Build(file)) {
         return lines;
     }
-    std::vector<char>& image = made.image.Build();
     const std::lock_guard lock(LibdwMutex());
     static const bool initialised = elf_version(EV_CURRENT) != EV_NONE;
-    const std::unique_ptr<Elf, decltype(&elf_end)> elf(initialised ? elf_memory(image.data(), image.size()) : nullptr, elf_end);
+    const std::unique_ptr<Elf, decltype(&elf_end)> elf(initialised ? elf_memory(made.image.Data(), made.image.Size()) : nullptr, elf_end);
     const std::unique_ptr<Dwarf, decltype(&dwarf_end)> dwarf(elf ? dwarf_begin_elf(elf.get(), DWARF_C_READ, nullptr) : nullptr, dwarf_end);
     if (!dwarf) {
         return lines;
