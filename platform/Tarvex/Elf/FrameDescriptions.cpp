@@ -47,13 +47,23 @@ std::uintptr_t FirstPage(const dl_phdr_info& info)
     return start;
 }
 
+// Whether the segment lies in the part of a readable loadable segment that
+// the module file fills, so that reading it touches only mapped memory.
+bool Mapped(const dl_phdr_info& info, const ElfW(Phdr)& segment)
+{
+    return std::any_of(info.dlpi_phdr, info.dlpi_phdr + info.dlpi_phnum, [&segment](const ElfW(Phdr)& load) {
+        return load.p_type == PT_LOAD && (load.p_flags & PF_R) != 0 && segment.p_vaddr >= load.p_vaddr && segment.p_memsz <= load.p_filesz &&
+               segment.p_vaddr - load.p_vaddr <= load.p_filesz - segment.p_memsz;
+    });
+}
+
 // The module's GNU build id, from the notes the system loader mapped; called
 // while the module list is walked, so that the module stays mapped meanwhile.
 std::string BuildId(const dl_phdr_info& info)
 {
     for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info.dlpi_phdr[i];
-        if (segment.p_type != PT_NOTE) {
+        if (segment.p_type != PT_NOTE || !Mapped(info, segment)) {
             continue;
         }
         const auto* notes = reinterpret_cast<const char*>(info.dlpi_addr + segment.p_vaddr);
