@@ -55,7 +55,8 @@ void HiddenUnnamed(const std::string& stack)
 void AlterAddressRanges(ElfImage& image, std::size_t offset, std::uint32_t value)
 {
     if (const Elf64_Shdr* table = image.FindSection(".debug_aranges")) {
-        image.At<std::uint32_t>(table->sh_offset + offset) = value;
+        // The table need not be aligned in the file.
+        std::memcpy(&image.At<char>(table->sh_offset + offset), &value, sizeof(value));
     }
 }
 
