@@ -297,7 +297,9 @@ std::vector<SourceLine> SourceLines(const ModuleFile& file, const Sections& sect
         return lines;
     }
     LineImage made = MakeImage(file, sections, addresses);
-    if (!made.image.Build(file)) {
+    // No unit holds any of the addresses: nothing for libdw to read.
+    const bool anyUnit = made.allUnits || std::any_of(made.units.begin(), made.units.end(), [](const auto& unit) { return unit.has_value(); });
+    if (!anyUnit || !made.image.Build(file)) {
         return lines;
     }
     const std::lock_guard lock(LibdwMutex());
