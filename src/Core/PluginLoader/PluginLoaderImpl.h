@@ -156,8 +156,8 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
 // Records every module of the list as Pending, with a future for its
 // outcome, as the newest load of its name, and returns once the loads it
 // replaced, earlier loads of the same names still running, have finished.
-// One thread, started here, starts a thread per module: so the caller starts
-// one thread however many modules there are, and opens none of them. A load
+// Each module's load is a task of the process's load threads, queued here:
+// the caller opens none of the modules. A load
 // runs the entry point at its module's position in the list (LoadPlugin),
 // from its folder, which the task finds; an extra
 // module's (from folders.firstExtra on) first tells whether the module is
@@ -166,7 +166,7 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
 // until every load of the batch has returned. A load that cannot be started
 // is LoadFailed. Returns the futures of the loads, in list order, each with
 // its generation.
-template <class T, class StartTask = StartDetached>
+template <class T, class StartTask = StartOnLoadThread>
 std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders,
                                    const LoadCallback& callback, T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
                                    const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
@@ -205,13 +205,7 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
             loadedPlugins[name] = PluginInfo{};
         }
     }
-    try {
-        StartDetached()([batch, shared, start] { StartEach(batch, shared, start); });
-    } catch (const std::exception& error) {
-        for (std::size_t position = 0; position < plugins.size(); ++position) {
-            batch->Fail(position, error);
-        }
-    }
+    StartEach(batch, shared, start);
     // A load whose future was replaced is waited for, without the mutex, as a
     // replaced future of std::async waits for its load: its callback may ask
     // the loader.
