@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -31,9 +32,12 @@ struct LoadThreadSet {
     std::condition_variable watch; // tasks came to an empty queue, for the watcher
     std::condition_variable ended; // a task returned, for the exit wait
     std::deque<std::function<void()>> tasks;
+    // The tasks running, kept here rather than on their threads' stacks, so
+    // that what they hold stays reachable (a leak check of a forked child
+    // sees none of the parent's threads).
+    std::list<std::function<void()>> running;
     std::size_t threads = 0;
     std::size_t idle = 0;
-    std::size_t running = 0;
     // When a task was last taken, or came to an empty queue.
     Clock::time_point lastTaken;
     bool watching = false;
@@ -73,18 +77,17 @@ void Serve(LoadThreadSet& set)
         ++set.idle;
         set.work.wait(lock, [&] { return !set.closed && !set.tasks.empty(); });
         --set.idle;
-        std::function<void()> task = std::move(set.tasks.front());
+        const auto task = set.running.insert(set.running.end(), std::move(set.tasks.front()));
         set.tasks.pop_front();
-        ++set.running;
         set.lastTaken = Clock::now();
         lock.unlock();
         onTask = true;
-        task();
+        (*task)();
         // What the task holds goes before it counts as returned.
-        task = nullptr;
+        *task = nullptr;
         onTask = false;
         lock.lock();
-        --set.running;
+        set.running.erase(task);
         set.ended.notify_all();
     }
 }
@@ -198,7 +201,7 @@ void FinishLoadTasks(std::chrono::steady_clock::time_point deadline)
     LoadThreadSet& set = Set();
     const std::size_t own = onTask ? 1 : 0;
     std::unique_lock lock(set.mutex);
-    set.ended.wait_until(lock, deadline, [&] { return set.tasks.empty() && set.running == own; });
+    set.ended.wait_until(lock, deadline, [&] { return set.tasks.empty() && set.running.size() == own; });
     set.closed = true;
 }
 
