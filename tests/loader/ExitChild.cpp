@@ -45,6 +45,9 @@ constexpr auto kExitMargin = std::chrono::seconds(1);
 // limit set, no check.
 std::chrono::steady_clock::time_point since;
 std::chrono::steady_clock::duration limit{};
+// A forked child ends right after the check: a leak check at its exit would
+// take what its parent's threads hold, which it does not have, for leaks.
+bool endAfterCheck = false;
 
 void CheckExitAfter(std::chrono::steady_clock::duration bound)
 {
@@ -91,6 +94,9 @@ int main(int argc, char** argv)
         if (limit != std::chrono::steady_clock::duration{} && std::chrono::steady_clock::now() - since > limit) {
             std::_Exit(4);
         }
+        if (endAfterCheck) {
+            std::_Exit(0);
+        }
     });
 
     Core::PluginLoader& loader = Core::PluginLoader::Instance("exit-child");
@@ -122,6 +128,7 @@ int main(int argc, char** argv)
             const pid_t child = fork();
             if (child == 0) {
                 CheckExitAfter(kOneExitWait);
+                endAfterCheck = true;
                 std::exit(0);
             }
             int status = 0;
