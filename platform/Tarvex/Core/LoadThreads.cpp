@@ -16,6 +16,9 @@
 #if !defined(_WIN32)
 #include <pthread.h>
 #endif
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace Tarvex::Core::Details {
 namespace {
@@ -143,13 +146,26 @@ void Watch(LoadThreadSet& set)
     }
 }
 
+// The cores the process may run on: on Linux those of its affinity mask,
+// which the system's count of cores ignores.
+std::size_t Cores()
+{
+#if defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&cores));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 std::size_t LoadThreadBase()
 {
     // About one per core, and a few at least: loads also wait (for files, for
     // a lock, or sleep in an entry point), which a small machine overlaps.
-    static const std::size_t base = std::max<std::size_t>(4, std::thread::hardware_concurrency());
+    static const std::size_t base = std::max<std::size_t>(4, Cores());
     return base;
 }
 

@@ -186,8 +186,9 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
 // Records every module of the list as Pending, with a future for its
 // outcome, as the newest load of its name, and returns once the loads it
 // replaced, earlier loads of the same names still running, have finished.
-// Each module's load is a task of the process's load threads, queued here
-// (context.start): the caller opens none of the modules. A load runs the
+// One task, queued here on the process's load threads, queues a task per
+// module (context.start): so the caller queues one task however many modules
+// there are, and opens none of them. A load runs the
 // entry point at its module's position in the list (LoadPlugin), from its
 // folder, which the task finds; an extra module's (from context.firstExtra
 // on) first tells whether the module is meant for another factory only, and
@@ -234,7 +235,13 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
             loadedPlugins[name] = PluginInfo{};
         }
     }
-    StartEach(batch, shared, context.start);
+    try {
+        StartOnLoadThread()([batch, shared, start = context.start] { StartEach(batch, shared, start); });
+    } catch (const std::exception& error) {
+        for (std::size_t position = 0; position < plugins.size(); ++position) {
+            batch->Fail(position, error);
+        }
+    }
     // A load whose future was replaced is waited for, without the mutex, as a
     // replaced future of std::async waits for its load: its callback may ask
     // the loader.
