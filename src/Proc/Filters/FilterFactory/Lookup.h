@@ -86,18 +86,27 @@ const Creator& FindIn(const LiveCreatorList<Creator>& entries, const std::string
     return Get(entries, classId, implName);
 }
 
+// Raises, at operation, that no creator is registered under classId.
+[[noreturn]] BOOST_NOINLINE inline void RaiseUnknownClassId(const boost::source_location& operation, const std::string& classId)
+{
+    Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
+}
+
 // The creator that a class-id creation calls. An implementation name missing
 // under a known class id raises through Get, with the class id as the display
 // name; a class id that is not registered raises at operation, the
 // TARVEX_THROW_LOCATION of the creation that asked, so that the throw location
 // names that operation.
+//
+// Inlined into the creation, with the raise out of line: the hit then costs
+// no call and no throw location built on the stack.
 template <class Creator>
-const Creator& FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
-                    const boost::source_location& operation)
+BOOST_FORCEINLINE const Creator& FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
+                                             const boost::source_location& operation)
 {
     const LiveCreatorList<Creator>* entries = registry.Find(classId);
-    if (!entries) {
-        Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
+    if (BOOST_UNLIKELY(!entries)) {
+        RaiseUnknownClassId(operation, classId);
     }
     return FindIn(*entries, classId, implName);
 }
