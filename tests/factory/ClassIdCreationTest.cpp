@@ -161,6 +161,26 @@ TEST_F(ClassIdTest, ACreationCallsTheRegisteredCreatorItselfNotACopy)
     }
 }
 
+// The audio-volume creation and another audio class id share one registry,
+// which remembers the class id it found first: whichever comes first, each
+// keeps finding its own creators while the two alternate.
+TEST_F(ClassIdTest, AudioVolumeAndAnotherAudioClassIdFindTheirOwnCreatorsInEitherOrder)
+{
+    const auto volume = [&](IFilterFactory& f) { return RecordOf(f.CreateFilterAudioVolume(host.audio, ImplNames::DEFAULT)).implName; };
+    const auto other = [&](IFilterFactory& f) { return RecordOf(f.CreateFilterAudioEx(ProbeSettings(AUDIO_CLASS_ID), ImplNames::DEFAULT)).implName; };
+    for (const bool volumeFirst : {true, false}) {
+        SCOPED_TRACE(volumeFirst ? "audio volume first" : "other class id first");
+        const FilterFactoryPtr fresh = host.Create();
+        for (int round = 0; round < 2; ++round) {
+            if (volumeFirst) {
+                EXPECT_EQ(volume(*fresh), "volume");
+            }
+            EXPECT_EQ(other(*fresh), "probe");
+            EXPECT_EQ(volume(*fresh), "volume");
+        }
+    }
+}
+
 // Each factory finds class ids in registries of its own, also once another
 // factory has found them: here one loaded from another plugin folder, whose
 // modules register other names and no audio-volume creator.

@@ -6,6 +6,8 @@
 
 #include "Proc/Filters/FilterFactory/CreatorList.h"
 
+#include <boost/config.hpp>
+
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -47,18 +49,10 @@ public:
     const Entries* Find(const std::string& classId) const noexcept
     {
         const Node* node = m_remembered.load(std::memory_order_acquire);
-        if (node && node->classId == classId) {
+        if (BOOST_LIKELY(node && node->classId == classId)) {
             return &node->entries;
         }
-        const Table* table = m_table.load(std::memory_order_acquire);
-        const Node* const found = table ? Probe(*table, classId, std::hash<std::string>()(classId)) : nullptr;
-        if (found && !node) {
-            // Racing first lookups may each store their own: a node is right
-            // for its class id whichever stays, and a lookup that finds the
-            // slot set never writes it.
-            m_remembered.store(found, std::memory_order_release);
-        }
-        return found ? &found->entries : nullptr;
+        return FindInTable(classId, node);
     }
 
     // Inserts the entry built from entry (CreatorEntry's arguments) at order
@@ -120,6 +114,22 @@ private:
 
         std::vector<std::atomic<Node*>> slots; // a power of two of them
     };
+
+    // Find past the remembered class id, remembered, which is null until a
+    // lookup has found one. Kept out of line: Find inlined is the comparison
+    // alone.
+    BOOST_NOINLINE const Entries* FindInTable(const std::string& classId, const Node* remembered) const noexcept
+    {
+        const Table* table = m_table.load(std::memory_order_acquire);
+        const Node* const found = table ? Probe(*table, classId, std::hash<std::string>()(classId)) : nullptr;
+        if (found && !remembered) {
+            // Racing first lookups may each store their own: a node is right
+            // for its class id whichever stays, and a lookup that finds the
+            // slot set never writes it.
+            m_remembered.store(found, std::memory_order_release);
+        }
+        return found ? &found->entries : nullptr;
+    }
 
     // The node of classId in table, or null. The probe ends at the first empty slot.
     static Node* Probe(const Table& table, const std::string& classId, std::size_t hash) noexcept

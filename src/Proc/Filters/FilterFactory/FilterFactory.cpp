@@ -49,7 +49,7 @@ void FilterFactory::TryToLoadModule(const std::string& name)
 boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::CreateFilterAudioVolume(const StreamAudioPtr& input, const std::string& implName)
 {
     const SettingsFilterAudioVolume settings;
-    const Details::LiveCreatorList<FilterAudioExCreator>* entries = Details::FindCached(m_audioExRegistry, SettingsFilterAudioVolume::CLASS_ID, m_audioVolumeEntries);
+    const Details::LiveCreatorList<FilterAudioExCreator>* entries = m_audioExRegistry.Find(SettingsFilterAudioVolume::CLASS_ID);
     if (!entries) {
         // Not registered (yet): the long form raises its class-id failure.
         return Cast(CreateFilterAudioEx(input, settings, implName));

@@ -15,7 +15,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -196,10 +195,6 @@ private:
     Details::ClassIdRegistry<FilterVideoExCreator> m_videoExRegistry;
     Details::ClassIdRegistry<FilterSubtitleExCreator> m_subtitleExRegistry;
     Details::ClassIdRegistry<FilterRawExCreator> m_rawExRegistry;
-
-    // The entries of the audio-volume class id in m_audioExRegistry once a
-    // creation found them (Details::FindCached).
-    std::atomic<const Details::LiveCreatorList<FilterAudioExCreator>*> m_audioVolumeEntries{nullptr};
 
     // Serialises the registrations; lookups never take it.
     std::mutex m_registryMutex;

@@ -3,9 +3,8 @@
 // Not for hosts: installed only because FilterFactory.h needs it.
 // The lookup of a creation, in one place: Choose picks an entry by
 // implementation name; Find (typed kinds), FindIn and FindOrRaise (class ids)
-// return the chosen creator or raise through Get; FindCached keeps the
-// entries of one class id for the creations that always ask for it. Get is
-// defined in FilterFactory.h, whose name its throw location carries.
+// return the chosen creator or raise through Get. Get is defined in
+// FilterFactory.h, whose name its throw location carries.
 //
 // Creators are returned by reference to the registry's entry, which never
 // moves and lives as long as the factory that the calling creation runs on:
@@ -27,7 +26,6 @@
 #include <boost/assert/source_location.hpp>
 #include <boost/config.hpp>
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -86,38 +84,29 @@ const Creator& FindIn(const LiveCreatorList<Creator>& entries, const std::string
     return Get(entries, classId, implName);
 }
 
+// Raises, at operation, that no creator is registered under classId.
+[[noreturn]] BOOST_NOINLINE inline void RaiseUnknownClassId(const boost::source_location& operation, const std::string& classId)
+{
+    Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
+}
+
 // The creator that a class-id creation calls. An implementation name missing
 // under a known class id raises through Get, with the class id as the display
 // name; a class id that is not registered raises at operation, the
 // TARVEX_THROW_LOCATION of the creation that asked, so that the throw location
 // names that operation.
+//
+// Inlined into the creation, with the raise out of line: the hit then costs
+// no call and no throw location built on the stack.
 template <class Creator>
-const Creator& FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
-                    const boost::source_location& operation)
+BOOST_FORCEINLINE const Creator& FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
+                                             const boost::source_location& operation)
 {
     const LiveCreatorList<Creator>* entries = registry.Find(classId);
-    if (!entries) {
-        Raise<AlgorithmException>(operation, "No filters registred with classId '" + classId + "'");
+    if (BOOST_UNLIKELY(!entries)) {
+        RaiseUnknownClassId(operation, classId);
     }
     return FindIn(*entries, classId, implName);
-}
-
-// The entries of classId, found in registry the first time and kept in cache
-// after that, so that later lookups skip hashing the class id; null while the
-// class id is not registered. Entries never move and live as long as the
-// registry; the cache is published with release and read with acquire.
-template <class Creator>
-const LiveCreatorList<Creator>* FindCached(const ClassIdRegistry<Creator>& registry, const std::string& classId,
-                                           std::atomic<const LiveCreatorList<Creator>*>& cache) noexcept
-{
-    const LiveCreatorList<Creator>* entries = cache.load(std::memory_order_acquire);
-    if (!entries) {
-        entries = registry.Find(classId);
-        if (entries) {
-            cache.store(entries, std::memory_order_release);
-        }
-    }
-    return entries;
 }
 
 } // namespace Details
