@@ -1,7 +1,9 @@
 #pragma once
 
-// The file in which the hanging fixture (InspectHang) writes the id of the
-// process it hangs in, so that a test can tell whether that process is gone.
+// The file in which the hanging fixtures (InspectHang, InspectFork) write the
+// id of the process that hangs, so that a test can tell whether that process
+// is gone. They hang while the file is there: removing it ends them, where
+// killing by the id could hit another process that has taken the id since.
 #include "InspectRunner.h"
 
 #include <chrono>
@@ -18,14 +20,8 @@ public:
     {
         std::filesystem::remove(m_path);
     }
-    // Whatever the test found, no hanging process outlives it.
-    ~HangPidFile()
-    {
-        if (const ProcessId pid = Pid(); pid > 0) {
-            KillProcess(pid);
-        }
-        std::filesystem::remove(m_path);
-    }
+    // Whatever the test found, no hanging process outlives it for long.
+    ~HangPidFile() { std::filesystem::remove(m_path); }
 
     const std::string& Path() const { return m_path; }
 

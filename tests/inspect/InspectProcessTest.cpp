@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -68,6 +69,28 @@ public:
 private:
     pid_t m_pid;
 };
+
+// A pid file that outlives the process it names: another process may have
+// taken the id by then (ids are reused, at once under Wine), here a child of
+// the test. Ending the pid file must leave that process alone.
+TEST(HangPidFileTest, EndingLeavesTheProcessThatNowHasTheIdAlone)
+{
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0) << std::strerror(errno);
+    if (other == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    {
+        const HangPidFile pidFile;
+        std::ofstream(pidFile.Path()) << other << '\n';
+    }
+    ::kill(other, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << "the process was killed by " << ::strsignal(WTERMSIG(status));
+}
 
 // Starts the inspector over the hanging fixture, with no terminal and its
 // output thrown away.

@@ -24,7 +24,7 @@ struct Result {
 // RunInspector(arguments, environment): runs tarvex-inspect with arguments, a
 // command line as a POSIX shell splits it, after environment, assignments or
 // an env command. kAbortHow and kAbortDetail: how the report names a module
-// that aborted. ProcessId, CurrentProcessId, KillProcess and ProcessGone.
+// that aborted. ProcessId, CurrentProcessId and ProcessGone.
 #if defined(_WIN32)
 #include "Windows/RunInspector.h"
 #else

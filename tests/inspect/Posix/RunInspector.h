@@ -47,11 +47,6 @@ inline ProcessId CurrentProcessId()
     return ::getpid();
 }
 
-inline void KillProcess(ProcessId id)
-{
-    ::kill(id, SIGKILL);
-}
-
 // True when no process has the id (an ended child its parent collected).
 inline bool ProcessGone(ProcessId id)
 {

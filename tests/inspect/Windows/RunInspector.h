@@ -185,14 +185,6 @@ inline ProcessId CurrentProcessId()
     return GetCurrentProcessId();
 }
 
-inline void KillProcess(ProcessId id)
-{
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
-        TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-}
-
 // True when no running process has the id.
 inline bool ProcessGone(ProcessId id)
 {
