@@ -3,17 +3,17 @@
 // would be (a short name can stand for gigabytes of nested templates).
 #pragma once
 
+#include <Tarvex/CallStack/FrameText.h>
+
 #include <cstddef>
 #include <string>
 
 namespace Tarvex {
 
-struct Demangled {
-    std::string text; // the name itself when it is no C++ symbol name
-    bool cut = false;
-};
+using Core::Details::Demangled;
 
-// At most limit bytes of the demangled name.
+// At most limit bytes of the demangled name; the name itself when it is no
+// C++ symbol name.
 Demangled Demangle(const std::string& name, std::size_t limit);
 
 } // namespace Tarvex

@@ -3,7 +3,8 @@
 // lines through libdw.
 #include <Tarvex/Elf/FrameDescriptions.h>
 
-#include <Tarvex/Elf/FrameText.h>
+#include <Tarvex/CallStack/FrameText.h>
+#include <Tarvex/Elf/Demangle.h>
 #include <Tarvex/Elf/LineInfo.h>
 #include <Tarvex/Elf/ModuleFile.h>
 #include <Tarvex/Elf/Sections.h>
@@ -111,7 +112,7 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const std::size_t index = module.indices[i];
-        texts[index] = FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias});
+        texts[index] = Core::Details::FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias}, Demangle);
     }
     return described;
 }
@@ -139,7 +140,7 @@ Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresse
 {
     Descriptions descriptions{std::vector<std::string>(addresses.size()), {}};
     for (std::size_t index = 0; index < addresses.size(); ++index) {
-        descriptions.texts[index] = FrameText({{}, {}, 0, {}, addresses[index]});
+        descriptions.texts[index] = Core::Details::FrameText({{}, {}, 0, {}, addresses[index]}, Demangle);
     }
     bool readDebugInfo = false;
     for (const Module& module : FindModules(addresses)) {

@@ -3,6 +3,7 @@
 // .dynsym, reading the file in blocks of bounded size.
 #pragma once
 
+#include <Tarvex/CallStack/FrameText.h>
 #include <Tarvex/Elf/ModuleFile.h>
 #include <Tarvex/Elf/Sections.h>
 
@@ -13,11 +14,7 @@
 
 namespace Tarvex {
 
-// A function's name as its symbol gives it, cut to a bounded length.
-struct SymbolName {
-    std::string name; // empty when no function symbol holds the offset
-    bool cut = false;
-};
+using Core::Details::SymbolName;
 
 // For each offset from the module's load address, the name of the function
 // whose code holds it. Symbols whose string table is no string table, or whose

@@ -4,7 +4,7 @@
 // The tasks of an asynchronous batch: one per module, each with the promise
 // of its outcome and a thread of its own, all started from one thread.
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/InfoLogged.h"
 
 #include <Tarvex/Core/PluginInfo.h>

@@ -5,7 +5,7 @@
 // follows in PluginLoaderBatch.h. Every log line is written from this file, plugin
 // texts Escaped.
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/LoadTask.h"

@@ -1,9 +1,9 @@
 // FunctionNames on Windows: each call's function starts where the image's
 // unwind table says; a symbol at or after that start, and at or before the
 // call, names it.
-#include <Tarvex/Windows/CoffSymbols.h>
-#include <Tarvex/Windows/FunctionNames.h>
-#include <Tarvex/Windows/ImageFile.h>
+#include <Tarvex/CallStack/Windows/CoffSymbols.h>
+#include <Tarvex/CallStack/Windows/FunctionNames.h>
+#include <Tarvex/CallStack/Windows/ImageFile.h>
 
 #include <algorithm>
 #include <cstring>

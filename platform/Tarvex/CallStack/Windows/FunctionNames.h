@@ -3,6 +3,8 @@
 // FunctionNames: names the functions of a mapped image from the image itself,
 // its file's COFF symbol table (hidden functions too) and its export
 // directory, for the call stacks.
+#include <Tarvex/CallStack/Windows/FunctionName.h>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -12,17 +14,6 @@
 #include <vector>
 
 namespace Tarvex::Core::Details {
-
-enum class NameSource {
-    None,
-    SymbolTable, // the COFF symbol table: every function the linker kept a symbol for
-    Export,      // the export directory: exported functions only
-};
-
-struct FunctionName {
-    std::string name; // as the image holds it, mangled or not
-    NameSource source = NameSource::None;
-};
 
 struct ImageFunctions {
     std::vector<FunctionName> names; // one per call, in order

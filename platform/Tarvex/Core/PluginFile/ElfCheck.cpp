@@ -2,7 +2,7 @@
 // its dynamic entries point at and the extent of its section header table,
 // done before dlopen, which maps segments and reads the tables without
 // checking that the file holds them.
-#include <Tarvex/Core/Elf/ElfCheck.h>
+#include <Tarvex/Core/PluginFile/ElfCheck.h>
 
 #include <boost/throw_exception.hpp>
 

@@ -3,10 +3,9 @@
 // CoffSymbols: the COFF symbol table and string table of an image's file,
 // which MinGW's linker writes unless the image is stripped, read in chunks
 // and never kept.
-#include <Tarvex/Windows/FunctionNames.h>
-#include <Tarvex/Windows/ImageFile.h>
+#include <Tarvex/CallStack/Windows/FunctionName.h>
+#include <Tarvex/CallStack/Windows/ImageFile.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,9 +14,6 @@
 #include <vector>
 
 namespace Tarvex::Core::Details {
-
-// Longest name read from an image; longer ones are cut.
-inline constexpr std::size_t kMaxSymbolName = 4096;
 
 class CoffSymbols {
 public:

@@ -1,6 +1,6 @@
 // ImageFile: opens a module's file only when it is a regular file whose PE
 // headers match the mapped image's, and reads it at offsets.
-#include <Tarvex/Windows/ImageFile.h>
+#include <Tarvex/CallStack/Windows/ImageFile.h>
 
 #include <cstddef>
 #include <cstring>

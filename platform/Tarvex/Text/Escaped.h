@@ -2,8 +2,11 @@
 
 // Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // Escaped: a text that comes from a plugin or a file name, made fit for one
-// line of a terminal or a log. The loader's log lines and the inspector's
-// text report show such texts through it.
+// line of a terminal or a log, UTF-8 kept. The loader's log lines and the
+// inspector's text report show such texts through it. Call-stack frames,
+// which are printable ASCII, are AsciiText's.
+
+#include <Tarvex/Text/HexEscape.h>
 
 #include <boost/locale/utf.hpp>
 
@@ -115,9 +118,7 @@ inline std::string Escaped(std::string_view text)
                 escaped += "\\t";
                 break;
             default:
-                char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
-                escaped += hex;
+                AppendHexEscape(escaped, static_cast<unsigned char>(byte));
             }
         }
         text.remove_prefix(length);

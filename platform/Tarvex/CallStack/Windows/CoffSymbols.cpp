@@ -1,6 +1,6 @@
 // CoffSymbols: scans the symbol table in bounded chunks for the function
 // symbols that hold given calls, then reads only their names.
-#include <Tarvex/Windows/CoffSymbols.h>
+#include <Tarvex/CallStack/Windows/CoffSymbols.h>
 
 #include <algorithm>
 #include <charconv>

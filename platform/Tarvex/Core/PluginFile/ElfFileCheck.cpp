@@ -1,6 +1,6 @@
 // FindElfDescriptorDefect: the ELF check of an open plugin file, read with
 // bounded preads.
-#include <Tarvex/Core/Elf/ElfCheck.h>
+#include <Tarvex/Core/PluginFile/ElfCheck.h>
 #include <Tarvex/Core/Posix/RegularFile.h>
 
 #include <sys/stat.h>
