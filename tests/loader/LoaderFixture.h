@@ -22,14 +22,6 @@ inline ioPath FixtureDir()
     return ioPath(std::string(LOADER_FIXTURE_DIR));
 }
 
-// A batch whose modules are all the fixtures', none of them extra.
-inline Core::Details::ModuleFolders FixtureFolders()
-{
-    Core::Details::ModuleFolders folders;
-    folders.pluginDir = FixtureDir();
-    return folders;
-}
-
 inline ioPath FixtureFile(const std::string& name)
 {
     return FixtureDir() / Core::GetPlatformModuleName(ioPath(name));

@@ -175,8 +175,8 @@ TEST_P(FailedStartTest, TheSecondLoadHasOneOutcomeAndTheOthersLoad)
     std::mutex mutex;
     const ReleasedByEveryTask released(mutex);
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, SecondStartFails{GetParam().second});
+    const Core::Details::BatchContext<SecondStartFails> context{.mutex = mutex, .generations = generations, .start = SecondStartFails{GetParam().second}};
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, context);
     for (const char* name : {"LoaderGood", "LoaderGood3"}) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }
@@ -240,8 +240,8 @@ TEST_F(LoaderTest, ATaskRunAfterItsStartFailedLeavesTheFailedStart)
     const ReleasedByEveryTask released(mutex);
     const SecondStartFails start{SecondStartFails::Second::Kept};
     const std::vector<std::string> names = {"LoaderGood", "LoaderGood2", "LoaderGood3"};
-    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureFolders(), {}, &registrator, loaded, pending, mutex, {},
-                                                              generations, start);
+    const Core::Details::BatchContext<SecondStartFails> context{.mutex = mutex, .generations = generations, .start = start};
+    Core::Details::AsyncLoad<Proc::IFilterFactoryRegistrator>(names, "FilterRegistrator", FixtureDir(), {}, &registrator, loaded, pending, mutex, context);
     for (const char* name : {"LoaderGood", "LoaderGood3"}) {
         EXPECT_EQ(pending.at(name).get().state, PluginState::Loaded) << name;
     }

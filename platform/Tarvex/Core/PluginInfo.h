@@ -38,7 +38,7 @@ struct PluginInfo {
 
 // Handed to the loader's callback after a successful load.
 struct LoadInfo {
-    std::string registratorType;                     // the entry point's name, "FilterRegistrator" say
+    std::string registratorType;                     // typeid(T).name() of the registrator type T: which factory loaded it
     std::string pluginName;                          // the module's base name
     std::chrono::nanoseconds loadDuration{0};         // finding and opening the module
     std::chrono::nanoseconds registrationDuration{0}; // the entry point's call

@@ -1,5 +1,6 @@
-// PluginLoader: the loader instances and their configuration from the
-// environment and the host. The collection of pending loads is in
+// PluginLoader: the loader instances, their configuration from the
+// environment and the host, and the preparation of a batch (its loading is
+// the templates' of PluginLoaderImpl.h). The collection of pending loads is in
 // PluginLoaderCollection.cpp.
 #include <Tarvex/Core/BaseName.h>
 #include <Tarvex/Core/PluginLoader.h>
@@ -203,6 +204,36 @@ std::vector<std::string> PluginLoader::ExcludeDisabled(const std::vector<std::st
         return std::find(m_disabledPlugins.begin(), m_disabledPlugins.end(), name) == m_disabledPlugins.end();
     });
     return enabled;
+}
+
+PluginLoader::Batch PluginLoader::PrepareBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint,
+                                               const ScreenExtra& screen)
+{
+    Batch batch;
+    batch.plugins = ExcludeDisabled(plugins);
+    if (withExtra) {
+        batch.extra = ExcludeDisabled(GetExtraPlugins());
+    }
+    {
+        const std::lock_guard lock(loaderMutex);
+        batch.pluginDir = pluginDir;
+        // The plugin path is the extra modules' only.
+        if (!batch.extra.empty()) {
+            batch.pluginPath = m_pluginPath;
+        }
+        batch.mode = static_cast<LoadMode>(loadMode);
+        batch.callback = loadCallback;
+    }
+    batch.firstExtra = batch.plugins.size();
+    if (!batch.extra.empty()) {
+        screen(batch);
+    }
+    const std::lock_guard lock(loaderMutex);
+    for (std::size_t position = 0; position < batch.plugins.size(); ++position) {
+        m_attempts[batch.plugins[position]] =
+            Attempt{batch.pluginDir, entryPoint, position < batch.firstExtra ? std::vector<ioPath>() : batch.pluginPath};
+    }
+    return batch;
 }
 
 } // namespace Tarvex::Core

@@ -196,15 +196,34 @@ private:
 
     PluginLoader();
 
-    // The batch of LoadPlugins and LoadPluginsAndExtra, the disabled names
-    // already dropped: the list, then the extra modules that are not meant
-    // for another factory only (the synchronous mode tells here, the
-    // asynchronous tasks each for their own module). The configuration is
-    // read once, for the whole batch.
-    // The batch's loads, in its order: ready ones in the synchronous mode.
+    // A batch ready to load: its modules in order and the configuration it
+    // loads with, read once for the whole batch, so that the host may change
+    // it while the loads run.
+    struct Batch {
+        std::vector<std::string> plugins; // the list, then the extra modules to load
+        std::vector<std::string> extra;   // the extra modules not disabled, before ScreenExtra
+        std::size_t firstExtra = 0;       // where the extra modules begin in plugins
+        ioPath pluginDir;
+        std::vector<ioPath> pluginPath;   // the extra modules' folders, searched before pluginDir
+        LoadMode mode = LoadMode::Synchronous;
+        LoadCallback callback;
+    };
+    // The module's part of preparing a batch, which logs what it refuses:
+    // keeps the usable entries of pluginPath, and appends to plugins the
+    // extra modules this factory loads (the synchronous mode opens each to
+    // tell, the asynchronous tasks each their own).
+    using ScreenExtra = std::function<void(Batch&)>;
+
+    // The batch of LoadPlugins (withExtra false), LoadPluginsAndExtra and
+    // LoadModule: the disabled names dropped from the list and from the extra
+    // modules, the configuration read, the extra modules screened, and where
+    // each module is looked for recorded for GetErrorDescription.
+    Batch PrepareBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, const ScreenExtra& screen);
+    // Prepares the batch and loads it in its mode; the batch's loads, in its
+    // order: ready ones in the synchronous mode.
     template <class T>
-    std::vector<Details::LoadOutcome> LoadBatch(std::vector<std::string> batch, const std::vector<std::string>& extra, const std::string& entryPoint, T* registrator,
-                   const boost::intrusive_ptr<const IRefCountable>& keepAlive);
+    std::vector<Details::LoadOutcome> LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, T* registrator,
+                                                const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
     // Waits for the name's pending load, until deadline when one is given,
     // and records its outcome; lock holds loaderMutex, released while

@@ -1,9 +1,12 @@
 #pragma once
 
 // Loading of plugin modules: one module (LoadPlugin), a batch on the calling
-// thread (Load) or one task per module (AsyncLoad); the loader's LoadPlugins
-// follows in PluginLoaderBatch.h. Every log line is written from this file, plugin
-// texts Escaped.
+// thread (Load) or one task per module (AsyncLoad), and the loader's
+// LoadPlugins, LoadPluginsAndExtra and LoadModule over them, whose batch
+// PluginLoader::PrepareBatch prepares. The loader itself logs nothing: the
+// log lines of loading are written from this file, from LoadTask.h (a task
+// that could not start) and from ModuleFolders.h (refused plugin path
+// entries), plugin texts Escaped.
 
 #include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/InfoLogged.h"
@@ -22,10 +25,15 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -132,22 +140,44 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
     return PluginInfo{PluginState::Loaded, {}};
 }
 
+// What the loader adds to the batch of Load and AsyncLoad: its records of the
+// loads, where the extra modules are looked for, and, for AsyncLoad only,
+// what keeps the registrator alive and how tasks are started.
+template <class StartTask = StartDetached>
+struct BatchContext {
+    // The loader's mutex, which guards the maps and generations: Load records
+    // under it; AsyncLoad is handed it as its mutex too.
+    std::mutex& mutex;
+    Generations& generations; // the newest load started of each name
+    // Extra modules, from firstExtra on, are looked for in these folders
+    // first (ModuleFolders).
+    std::vector<ioPath> pluginPath{};
+    std::size_t firstExtra = std::numeric_limits<std::size_t>::max();
+    // Held until every load of an asynchronous batch has returned.
+    boost::intrusive_ptr<const IRefCountable> keepAlive{};
+    // Starts a task on a thread of its own (StartEach).
+    StartTask start{};
+
+    ModuleFolders Folders(const ioPath& pluginDir) const { return ModuleFolders{pluginDir, pluginPath, firstExtra}; }
+};
+
 // Loads the modules one after the other on the calling thread, each from its
 // folder, and records each outcome as soon as it is known, as the newest load
 // of its name; returns the outcomes in list order. The mutex guards only the
 // map updates.
-template <class T>
-std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders, const LoadCallback& callback,
-                             T* registrator, LoadedPlugins& loadedPlugins, std::mutex& mutex, Generations& generations)
+template <class T, class StartTask>
+std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir, const LoadCallback& callback,
+                             T* registrator, LoadedPlugins& loadedPlugins, const BatchContext<StartTask>& context)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
+    const ModuleFolders folders = context.Folders(pluginDir);
     std::vector<PluginInfo> outcomes;
     outcomes.reserve(plugins.size());
     for (std::size_t position = 0; position < plugins.size(); ++position) {
         const std::string& name = plugins[position];
         const PluginInfo& info = outcomes.emplace_back(LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator));
-        const std::lock_guard lock(mutex);
-        ++generations[name];
+        const std::lock_guard lock(context.mutex);
+        ++context.generations[name];
         loadedPlugins[name] = info;
     }
     return outcomes;
@@ -156,28 +186,28 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
 // Records every module of the list as Pending, with a future for its
 // outcome, as the newest load of its name, and returns once the loads it
 // replaced, earlier loads of the same names still running, have finished.
-// One thread, started here, starts a thread per module: so the caller starts
-// one thread however many modules there are, and opens none of them. A load
-// runs the entry point at its module's position in the list (LoadPlugin),
-// from its folder, which the task finds; an extra
-// module's (from folders.firstExtra on) first tells whether the module is
-// meant for another factory only, and then skips it with an INFO line and the
-// outcome Pending. The callback is the batch's own copy; keepAlive is held
-// until every load of the batch has returned. A load that cannot be started
-// is LoadFailed. Returns the futures of the loads, in list order, each with
-// its generation.
-template <class T, class StartTask = StartDetached>
-std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ModuleFolders& folders,
+// One thread, started here, starts a thread per module (context.start): so
+// the caller starts one thread however many modules there are, and opens
+// none of them. A load runs the entry point at its module's position in the
+// list (LoadPlugin), from its folder, which the task finds; an extra
+// module's (from context.firstExtra on) first tells whether the module is
+// meant for another factory only, and then skips it with an INFO line and
+// the outcome Pending. The callback is the batch's own copy;
+// context.keepAlive is held until every load of the batch has returned. A
+// load that cannot be started is LoadFailed. Returns the futures of the
+// loads, in list order, each with its generation.
+template <class T, class StartTask>
+std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir,
                                    const LoadCallback& callback, T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
-                                   const boost::intrusive_ptr<const IRefCountable>& keepAlive, Generations& generations, const StartTask& start = {})
+                                   const BatchContext<StartTask>& context)
 {
     TARVEX_LOG_INFO << "Plugins list to load: " << Utils::Escaped(boost::algorithm::join(plugins, ", "));
     std::vector<LoadOutcome> outcomes;
     if (plugins.empty()) {
         return outcomes;
     }
-    const auto batch = std::make_shared<AsyncBatch>(plugins.size(), keepAlive, mutex);
-    auto load = [entryPoint, folders, callback, registrator](const std::string& name, std::size_t position) {
+    const auto batch = std::make_shared<AsyncBatch>(plugins.size(), context.keepAlive, mutex);
+    auto load = [entryPoint, folders = context.Folders(pluginDir), callback, registrator](const std::string& name, std::size_t position) {
         const ioPath folder = folders.FolderOf(position, name);
         if (position >= folders.firstExtra && SkippedAsOtherFactorys(folder, name, entryPoint)) {
             return PluginInfo{PluginState::Pending, {}};
@@ -191,12 +221,12 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
         const std::lock_guard lock(mutex);
         // A large batch rehashes the maps once, not at every doubling.
         loadedPlugins.reserve(loadedPlugins.size() + plugins.size());
-        generations.reserve(generations.size() + plugins.size());
+        context.generations.reserve(context.generations.size() + plugins.size());
         pendingLoads.reserve(pendingLoads.size() + plugins.size());
         for (std::size_t position = 0; position < plugins.size(); ++position) {
             const std::string& name = plugins[position];
             batch->tasks[position].name = name;
-            const std::uint64_t generation = ++generations[name];
+            const std::uint64_t generation = ++context.generations[name];
             std::shared_future<PluginInfo>& pending = pendingLoads[name];
             if (pending.valid()) {
                 replaced.push_back(std::move(pending));
@@ -206,7 +236,7 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
         }
     }
     try {
-        StartDetached()([batch, shared, start] { StartEach(batch, shared, start); });
+        StartDetached()([batch, shared, start = context.start] { StartEach(batch, shared, start); });
     } catch (const std::exception& error) {
         for (std::size_t position = 0; position < plugins.size(); ++position) {
             batch->Fail(position, error);
@@ -223,4 +253,73 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
 
 } // namespace Tarvex::Core::Details
 
-#include "Core/PluginLoader/PluginLoaderBatch.h"
+namespace Tarvex::Core {
+
+template <class T>
+void PluginLoader::LoadPlugins(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
+                               boost::intrusive_ptr<const IRefCountable> keepAlive)
+{
+    LoadBatch<T>(plugins, false, entryPoint, registrator, keepAlive);
+}
+
+template <class T>
+void PluginLoader::LoadPluginsAndExtra(const std::vector<std::string>& plugins, const std::string& entryPoint, T* registrator,
+                                       boost::intrusive_ptr<const IRefCountable> keepAlive)
+{
+    LoadBatch<T>(plugins, true, entryPoint, registrator, keepAlive);
+}
+
+template <class T>
+Details::PluginState PluginLoader::LoadModule(const std::string& name, const std::string& entryPoint, T* registrator,
+                                              boost::intrusive_ptr<const IRefCountable> keepAlive)
+{
+    const std::vector<Details::LoadOutcome> loads = LoadBatch<T>({name}, false, entryPoint, registrator, keepAlive);
+    if (loads.empty()) {
+        return GetPluginState(name);
+    }
+    const Details::LoadOutcome& own = loads.front();
+    own.outcome.wait();
+    {
+        // Recorded here while it is still the name's newest load, as its
+        // collector would record it; a newer load is left to its own.
+        std::unique_lock lock(loaderMutex);
+        if (own.generation != 0 && m_generations[name] == own.generation && pendingLoads.contains(name)) {
+            try {
+                CollectLocked(lock, name, std::nullopt);
+            } catch (...) {
+                // The callback's exception, rethrown below.
+            }
+        }
+    }
+    return own.outcome.get().state;
+}
+
+template <class T>
+std::vector<Details::LoadOutcome> PluginLoader::LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint,
+                                                          T* registrator, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
+{
+    const Batch batch = PrepareBatch(plugins, withExtra, entryPoint, [&entryPoint](Batch& screened) {
+        screened.pluginPath = Details::UsablePluginPath(screened.pluginPath);
+        const Details::ModuleFolders folders{screened.pluginDir, screened.pluginPath, screened.firstExtra};
+        for (const std::string& name : screened.extra) {
+            if (screened.mode == LoadMode::Asynchronous || !Details::SkippedAsOtherFactorys(folders.FolderOf(folders.firstExtra, name), name, entryPoint)) {
+                screened.plugins.push_back(name);
+            }
+        }
+    });
+    const Details::BatchContext<> context{
+        .mutex = loaderMutex, .generations = m_generations, .pluginPath = batch.pluginPath, .firstExtra = batch.firstExtra, .keepAlive = keepAlive};
+    // Every value but Asynchronous loads on the calling thread.
+    if (batch.mode == LoadMode::Asynchronous) {
+        return Details::AsyncLoad<T>(batch.plugins, entryPoint, batch.pluginDir, batch.callback, registrator, loadedPlugins, pendingLoads, loaderMutex, context);
+    }
+    std::vector<Details::LoadOutcome> outcomes;
+    for (Details::PluginInfo& info : Details::Load<T>(batch.plugins, entryPoint, batch.pluginDir, batch.callback, registrator, loadedPlugins, context)) {
+        std::promise<Details::PluginInfo> done;
+        done.set_value(std::move(info));
+        outcomes.push_back(Details::LoadOutcome{0, done.get_future()});
+    }
+    return outcomes;
+}
+
+} // namespace Tarvex::Core
