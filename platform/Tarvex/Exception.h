@@ -36,13 +36,13 @@ public:
 // without a known function reads "??", with " at file:line" after it when
 // its line could be read nonetheless; a frame whose module file cannot be
 // trusted reads "?? (module+0xoffset)". Each frame's text after "#N " is at
-// most 1,024 bytes of printable ASCII: other bytes are written as \xNN, and a
-// part too long for the bound is cut with "…". Any thread. It keeps the text
-// of each frame it described while the frame's module stays loaded (on ELF
-// systems with the module's file open): at most one such text per return
-// address met. A module's texts are freed when it unloads; on Windows every
-// module's texts are freed when any module unloads. Throws std::bad_alloc
-// only.
+// most 1,024 bytes of printable ASCII: other bytes are written as `\xNN`,
+// and a part too long for the bound is cut with "…". Any thread. It keeps
+// the text of each frame it described while the frame's module stays loaded
+// (on ELF systems with the module's file open): at most one such text per
+// return address met. A module's texts are freed when it unloads; on
+// Windows every module's texts are freed when any module unloads. Throws
+// std::bad_alloc only.
 TARVEX_PLATFORM_EXPORT std::string GetCallStack();
 
 } // namespace Tarvex
