@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <shared_mutex>
 #include <sstream>
@@ -25,6 +26,7 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -191,6 +193,35 @@ TEST(CallStackTest, NamesFramesOfAModuleLoadedWhereAClosedOneWas)
 }
 
 #if !defined(_WIN32)
+// A module file written over in place keeps its inode: the module loaded from
+// it where the closed one was is told apart by its build id.
+TEST(CallStackTest, NamesFramesOfAModuleWrittenOverInPlace)
+{
+    const TempFolder folder("tarvex-callstack-test");
+    const std::string file = (folder.Path() / "WrittenOver.so").string();
+    std::filesystem::copy_file(TARVEX_TEST_FIRST_SWAPPED_MODULE, file);
+    const ModuleCapture first = CaptureInModule(file.c_str(), /*close=*/true);
+    EXPECT_THAT(first.stack, HasSubstr("CaptureInFirstBuild"));
+    ASSERT_FALSE(IsOpen(file.c_str())) << "the first module must be unloaded";
+
+    const auto inode = [&file] {
+        struct stat status {};
+        return stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t before = inode();
+    {
+        std::ifstream other(TARVEX_TEST_OTHER_SWAPPED_MODULE, std::ios::binary);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << other.rdbuf();
+    }
+    ASSERT_EQ(inode(), before) << "the file must be written over, not replaced";
+    const ModuleCapture other = CaptureInModule(file.c_str(), /*close=*/true);
+    if (other.base != first.base) {
+        GTEST_SKIP() << "the other module was not loaded where the first one was";
+    }
+    EXPECT_THAT(other.stack, HasSubstr("CaptureInOtherBuild"));
+    EXPECT_THAT(other.stack, Not(HasSubstr("CaptureInFirstBuild")));
+}
+
 // Stacks captured while another thread opens and closes a module. The module
 // being opened holds none of the stack's calls, and the file name that the
 // system loader is still writing for it must not be read. (ThreadSanitizer

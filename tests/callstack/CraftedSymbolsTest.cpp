@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,16 @@ void HiddenUnnamed(const std::string& stack)
 {
     EXPECT_THAT(stack, HasSubstr("#0 ?? "));
     EXPECT_THAT(stack, HasSubstr("#1 CaptureInLateModule"));
+}
+
+// Writes the value at the offset of the first set of .debug_aranges, where
+// the module has that table: its length at 0, its unit's offset at 6.
+void AlterAddressRanges(ElfImage& image, std::size_t offset, std::uint32_t value)
+{
+    if (const Elf64_Shdr* table = image.FindSection(".debug_aranges")) {
+        // The table need not be aligned in the file.
+        std::memcpy(&image.At<char>(table->sh_offset + offset), &value, sizeof(value));
+    }
 }
 
 // The name of the function that SymbolSizeBeyondItsSection made huge.
@@ -90,6 +101,24 @@ const Crafted kCrafted[] = {
          EXPECT_THAT(stack, HasSubstr("#1 ?? "));
          EXPECT_THAT(stack, Not(HasSubstr("CaptureInLateModule")));
      }},
+    // Without a table of address ranges, the units are found by their own
+    // (clang emits no table: its modules stay as they are).
+    {"NoAddressRangeTable", TARVEX_TEST_LATE_MODULE,
+     [](ElfImage& image) {
+         if (Elf64_Shdr* table = image.FindSection(".debug_aranges")) {
+             table->sh_type = SHT_NOTE;
+         }
+     },
+     [](const std::string& stack) {
+         EXPECT_THAT(stack, HasSubstr(std::string(kHidden) + "(std::"));
+         EXPECT_THAT(stack, HasSubstr("LateModule.cpp:"));
+     }},
+    // A table whose first set claims more bytes than the table holds, or names
+    // a unit past the end of .debug_info: the frames keep their names.
+    {"AddressRangeSetLongerThanItsTable", TARVEX_TEST_LATE_MODULE, [](ElfImage& image) { AlterAddressRanges(image, 0, 0xfffffff0); },
+     [](const std::string& stack) { EXPECT_THAT(stack, HasSubstr(std::string("#0 (anonymous namespace)::") + kHidden)); }},
+    {"AddressRangesOfAUnitPastTheUnits", TARVEX_TEST_LATE_MODULE, [](ElfImage& image) { AlterAddressRanges(image, 6, 0xfffffff0); },
+     [](const std::string& stack) { EXPECT_THAT(stack, HasSubstr(std::string("#0 (anonymous namespace)::") + kHidden)); }},
     {"NestedTemplateName", TARVEX_TEST_NESTED_TEMPLATE_MODULE, [](ElfImage&) {},
      [](const std::string& stack) {
          const std::string first = stack.substr(0, stack.find('\n'));

@@ -27,13 +27,22 @@ public:
 
     Elf64_Shdr& Section(std::size_t index) { return At<Elf64_Shdr>(Header().e_shoff + index * sizeof(Elf64_Shdr)); }
 
-    std::size_t SectionIndex(const char* name)
+    // The section of that name; none when the file has none.
+    Elf64_Shdr* FindSection(const char* name)
     {
         const Elf64_Shdr& names = Section(Header().e_shstrndx);
         for (std::size_t index = 0; index < Header().e_shnum; ++index) {
             if (std::strcmp(&At<char>(names.sh_offset + Section(index).sh_name), name) == 0) {
-                return index;
+                return &Section(index);
             }
+        }
+        return nullptr;
+    }
+
+    std::size_t SectionIndex(const char* name)
+    {
+        if (const Elf64_Shdr* section = FindSection(name)) {
+            return static_cast<std::size_t>(section - &Section(0));
         }
         ADD_FAILURE() << "no section " << name;
         return 0;
@@ -82,14 +91,15 @@ public:
 
     void Write(const std::filesystem::path& file) const { std::ofstream(file, std::ios::binary).write(m_bytes.data(), static_cast<std::streamsize>(m_bytes.size())); }
 
-private:
-    Elf64_Ehdr& Header() { return At<Elf64_Ehdr>(0); }
-
+    // The bytes at the offset in the file, as a T.
     template <class T>
     T& At(std::uint64_t offset)
     {
         return *reinterpret_cast<T*>(m_bytes.data() + offset);
     }
+
+private:
+    Elf64_Ehdr& Header() { return At<Elf64_Ehdr>(0); }
 
     std::vector<char> m_bytes;
 };

@@ -85,7 +85,11 @@ void PrintCreations(const std::vector<CreationReport>& creations, std::ostream& 
         if (!creation.location.empty()) {
             detail += "\nthrown at " + creation.location;
         }
-        const std::string label = Label(creation.registry, creation.kind, creation.classId) + (named(creation) ? " " + Escaped(creation.implName) : "");
+        std::string label = Label(creation.registry, creation.kind, creation.classId);
+        if (named(creation)) {
+            label += ' ';
+            label += Escaped(creation.implName);
+        }
         table.Row({label, creation.ok ? "ok" : "FAILED"}, creation.ok ? std::string() : detail);
     }
     table.Print(out, "  ");

@@ -14,6 +14,8 @@
 #include <malloc.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
@@ -30,7 +32,60 @@ struct Module {
     std::uintptr_t start = std::numeric_limits<std::uintptr_t>::max(); // first loadable segment's first page
     std::uintptr_t end = 0;
     std::vector<std::size_t> indices;
+    std::string buildId;
 };
+
+// The first page of the module's first loadable segment.
+std::uintptr_t FirstPage(const dl_phdr_info& info)
+{
+    std::uintptr_t start = std::numeric_limits<std::uintptr_t>::max();
+    for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info.dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD) {
+            start = std::min(start, info.dlpi_addr + (segment.p_vaddr & ~(segment.p_align - 1)));
+        }
+    }
+    return start;
+}
+
+// Whether the segment lies in the part of a readable loadable segment that
+// the module file fills, so that reading it touches only mapped memory.
+bool Mapped(const dl_phdr_info& info, const ElfW(Phdr)& segment)
+{
+    return std::any_of(info.dlpi_phdr, info.dlpi_phdr + info.dlpi_phnum, [&segment](const ElfW(Phdr)& load) {
+        return load.p_type == PT_LOAD && (load.p_flags & PF_R) != 0 && segment.p_vaddr >= load.p_vaddr && segment.p_memsz <= load.p_filesz &&
+               segment.p_vaddr - load.p_vaddr <= load.p_filesz - segment.p_memsz;
+    });
+}
+
+// The module's GNU build id, from the notes the system loader mapped; called
+// while the module list is walked, so that the module stays mapped meanwhile.
+std::string BuildId(const dl_phdr_info& info)
+{
+    for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info.dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE || !Mapped(info, segment)) {
+            continue;
+        }
+        const auto* notes = reinterpret_cast<const char*>(info.dlpi_addr + segment.p_vaddr);
+        // Each note: its header, then its name and its contents, each padded to 4 bytes.
+        for (std::size_t at = 0; segment.p_memsz - at >= sizeof(ElfW(Nhdr));) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, notes + at, sizeof(note));
+            const std::size_t name = (std::size_t{note.n_namesz} + 3) / 4 * 4;
+            const std::size_t contents = (std::size_t{note.n_descsz} + 3) / 4 * 4;
+            at += sizeof(note);
+            if (name > segment.p_memsz - at || contents > segment.p_memsz - at - name) {
+                break;
+            }
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(notes + at, "GNU", 4) == 0) {
+                return std::string(notes + at + name, note.n_descsz);
+            }
+            at += name + contents;
+        }
+    }
+    return {};
+}
 
 // Groups the addresses by the module whose loadable segments hold their calls.
 std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
@@ -43,14 +98,13 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
     IterateModules(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto& search = *static_cast<Search*>(data);
-            Module module{{}, info->dlpi_addr, std::numeric_limits<std::uintptr_t>::max(), 0, {}};
+            Module module{{}, info->dlpi_addr, FirstPage(*info), 0, {}, {}};
             for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 if (segment.p_type != PT_LOAD) {
                     continue;
                 }
                 const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-                module.start = std::min(module.start, info->dlpi_addr + (segment.p_vaddr & ~(segment.p_align - 1)));
                 module.end = std::max(module.end, start + segment.p_memsz);
                 for (std::size_t index = 0; index < search.addresses.size(); ++index) {
                     const std::uintptr_t call = search.addresses[index] - 1;
@@ -65,6 +119,7 @@ std::vector<Module> FindModules(const std::vector<std::uintptr_t>& addresses)
                 // that another thread is opening right now holds none of its
                 // calls, and its name is still being written.
                 module.file = info->dlpi_name != nullptr ? info->dlpi_name : "";
+                module.buildId = BuildId(*info);
                 search.modules.push_back(std::move(module));
             }
             return 0;
@@ -85,7 +140,7 @@ std::string ShownName(const std::string& file)
 }
 
 // Describes the addresses of one module, reading its file once; readLines
-// is set when libdw read it.
+// is set when libdw decoded line tables of it.
 DescribedModule DescribeModule(const Module& module, const std::vector<std::uintptr_t>& addresses, std::vector<std::string>& texts, bool& readLines)
 {
     const std::string shown = ShownName(module.file);
@@ -95,7 +150,7 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
     }
     std::vector<SymbolName> functions(calls.size());
     std::vector<SourceLine> lines(calls.size());
-    DescribedModule described{module.start, module.end, ModuleFile::Open(module.file, module.start), module.indices};
+    DescribedModule described{module.start, module.end, ModuleFile::Open(module.file, module.start), module.buildId, module.indices};
     const std::optional<ModuleFile>& file = described.file;
     if (file) {
         std::vector<std::uintptr_t> offsets;
@@ -105,7 +160,7 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
         if (const std::optional<Sections> sections = ReadSections(*file)) {
             functions = FunctionsAt(*file, *sections, offsets);
             if (sections->lineTable) {
-                lines = SourceLines(*file, {module.file.empty() ? shown : module.file, module.start, module.end}, calls);
+                lines = SourceLines(*file, *sections, offsets);
                 readLines = true;
             }
         }
@@ -136,18 +191,38 @@ int IterateModules(int (*callback)(dl_phdr_info*, std::size_t, void*), void* dat
     return dl_iterate_phdr(callback, data);
 }
 
+std::vector<std::string> BuildIdsAt(std::span<const std::uintptr_t> starts)
+{
+    struct Search {
+        std::span<const std::uintptr_t> starts;
+        std::vector<std::string> ids;
+    } search{starts, std::vector<std::string>(starts.size())};
+    IterateModules(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& search = *static_cast<Search*>(data);
+            const auto found = std::find(search.starts.begin(), search.starts.end(), FirstPage(*info));
+            if (found != search.starts.end()) {
+                search.ids[static_cast<std::size_t>(found - search.starts.begin())] = BuildId(*info);
+            }
+            return 0;
+        },
+        &search);
+    return std::move(search.ids);
+}
+
 Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses)
 {
     Descriptions descriptions{std::vector<std::string>(addresses.size()), {}};
     for (std::size_t index = 0; index < addresses.size(); ++index) {
         descriptions.texts[index] = Core::Details::FrameText({{}, {}, 0, {}, addresses[index]}, Demangle);
     }
-    bool readDebugInfo = false;
+    bool readLines = false;
     for (const Module& module : FindModules(addresses)) {
-        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts, readDebugInfo));
+        descriptions.modules.push_back(DescribeModule(module, addresses, descriptions.texts, readLines));
     }
-    // libdw's reading leaves freed memory that malloc would otherwise keep.
-    if (readDebugInfo) {
+    // The decoded line tables leave freed memory that malloc would otherwise
+    // keep; frames seen before describe nothing and come without this.
+    if (readLines) {
         malloc_trim(0);
     }
     return descriptions;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct DescribedModule {
     std::uintptr_t start = 0; // first loadable segment's first page
     std::uintptr_t end = 0;   // last loadable segment's end
     std::optional<ModuleFile> file; // the checked file; none when it could not be trusted
+    std::string buildId;              // as mapped; empty when the module has none
     std::vector<std::size_t> indices; // of the addresses
 };
 
@@ -31,6 +33,11 @@ struct Descriptions {
 // dl_iterate_phdr under a lock that fork waits for: a child would otherwise
 // inherit the system loader's lock held by a thread it does not have.
 int IterateModules(int (*callback)(dl_phdr_info*, std::size_t, void*), void* data);
+
+// The build id of the module mapped with its first loadable segment's first
+// page at each start, read from its notes in memory; empty where none is or
+// where the module has no build id.
+std::vector<std::string> BuildIdsAt(std::span<const std::uintptr_t> starts);
 
 // For each return address, "function at file:line (module+0xoffset)": the
 // demangled name of the function holding the call, from the module file's

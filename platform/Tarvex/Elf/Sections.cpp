@@ -33,22 +33,20 @@ std::uint64_t ContentSize(const ModuleFile& file, const ElfW(Shdr)& header)
                                                                                                                   : ~std::uint64_t{0};
 }
 
+std::string_view NameOf(const std::string& names, const ElfW(Shdr)& header)
+{
+    return header.sh_name < names.size() ? std::string_view(names.c_str() + header.sh_name) : std::string_view();
+}
+
 // Whether the file has a line table libdw may read: a .debug_line section;
 // debug sections whose sizes, decompressed, stay within the bound; and no
 // .gnu_debugaltlink, whose alternate file libdw would open by its path and map.
-bool HasLineTable(const ModuleFile& file, const std::vector<ElfW(Shdr)>& headers, std::size_t namesIndex)
+bool HasLineTable(const ModuleFile& file, const std::vector<ElfW(Shdr)>& headers, const std::string& names)
 {
-    if (namesIndex >= headers.size() || headers[namesIndex].sh_type != SHT_STRTAB || headers[namesIndex].sh_size > kMaxSectionNames) {
-        return false;
-    }
-    std::string names(headers[namesIndex].sh_size, '\0');
-    if (!file.Read(headers[namesIndex].sh_offset, names.data(), names.size())) {
-        return false;
-    }
     bool lineTable = false;
     std::uint64_t debugInfo = 0;
     for (const ElfW(Shdr)& header : headers) {
-        const std::string_view name = header.sh_name < names.size() ? std::string_view(names.c_str() + header.sh_name) : std::string_view();
+        const std::string_view name = NameOf(names, header);
         if (name == ".gnu_debugaltlink" || name.starts_with(".zdebug")) {
             return false; // .zdebug: an old compression that gives its size only inside
         }
@@ -60,7 +58,23 @@ bool HasLineTable(const ModuleFile& file, const std::vector<ElfW(Shdr)>& headers
     return lineTable && debugInfo <= kMaxDebugInfo;
 }
 
+// The table of section names, when it is within the bound and whole.
+std::string ReadNames(const ModuleFile& file, const std::vector<ElfW(Shdr)>& headers, std::size_t namesIndex)
+{
+    if (namesIndex >= headers.size() || headers[namesIndex].sh_type != SHT_STRTAB || headers[namesIndex].sh_size > kMaxSectionNames) {
+        return {};
+    }
+    std::string names(headers[namesIndex].sh_size, '\0');
+    return file.Read(headers[namesIndex].sh_offset, names.data(), names.size()) ? names : std::string();
+}
+
 } // namespace
+
+const ElfW(Shdr)* Sections::Find(std::string_view name) const
+{
+    const auto found = std::find_if(headers.begin(), headers.end(), [&](const ElfW(Shdr)& header) { return header.sh_type == SHT_PROGBITS && NameOf(names, header) == name; });
+    return found != headers.end() ? &*found : nullptr;
+}
 
 std::optional<Sections> ReadSections(const ModuleFile& file)
 {
@@ -69,11 +83,12 @@ std::optional<Sections> ReadSections(const ModuleFile& file)
         header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0) {
         return std::nullopt;
     }
-    Sections sections{std::vector<ElfW(Shdr)>(header.e_shnum), false};
+    Sections sections{header, std::vector<ElfW(Shdr)>(header.e_shnum), {}, false};
     if (!file.Read(header.e_shoff, sections.headers.data(), sections.headers.size() * sizeof(ElfW(Shdr)))) {
         return std::nullopt;
     }
-    sections.lineTable = HasLineTable(file, sections.headers, header.e_shstrndx);
+    sections.names = ReadNames(file, sections.headers, header.e_shstrndx);
+    sections.lineTable = !sections.names.empty() && HasLineTable(file, sections.headers, sections.names);
     return sections;
 }
 
