@@ -29,7 +29,7 @@ std::string DescribeStack(std::span<void* const> frames);
 #if defined(_WIN32)
 #include "Windows/CallStack.inc"
 #elif defined(TARVEX_ELF)
-#include <Tarvex/Elf/CallStack.inc>
+#include "Elf/CallStack.inc"
 #else
 #error "GetCallStack has no implementation for this system's binaries"
 #endif

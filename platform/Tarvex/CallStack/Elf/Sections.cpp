@@ -1,6 +1,6 @@
 // Sections: the header, the section table, then the section names only to
 // find the line table and to bound the debug information.
-#include <Tarvex/Elf/Sections.h>
+#include <Tarvex/CallStack/Elf/Sections.h>
 
 #include <elf.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 // ELF class of this process's modules.
@@ -92,4 +92,4 @@ std::optional<Sections> ReadSections(const ModuleFile& file)
     return sections;
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

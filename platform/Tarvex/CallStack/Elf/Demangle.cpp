@@ -2,14 +2,14 @@
 // keeps its working state on the stack and hands the text over in small
 // pieces, so the callback leaves it with longjmp once the limit is reached:
 // only C frames, holding no heap memory, lie between.
-#include <Tarvex/Elf/Demangle.h>
+#include <Tarvex/CallStack/Elf/Demangle.h>
 
 #include <libiberty/demangle.h>
 
 #include <algorithm>
 #include <csetjmp>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 struct Output {
@@ -53,4 +53,4 @@ Demangled Demangle(const std::string& name, std::size_t limit)
     return {std::move(output.text), output.cut};
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

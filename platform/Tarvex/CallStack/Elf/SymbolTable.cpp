@@ -1,14 +1,14 @@
 // SymbolTable: a pass over the symbol table in blocks, keeping for each offset
 // the function symbol that starts closest below it, then one bounded read of
 // each chosen name.
-#include <Tarvex/Elf/SymbolTable.h>
+#include <Tarvex/CallStack/Elf/SymbolTable.h>
 
 #include <elf.h>
 
 #include <algorithm>
 #include <optional>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 // Symbols read at a time.
@@ -99,4 +99,4 @@ std::vector<SymbolName> FunctionsAt(const ModuleFile& file, const Sections& all,
     return found;
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

@@ -1,14 +1,14 @@
 // FrameDescriptions: groups the addresses by module, then describes each
 // module's addresses from its checked file: names from its symbol tables,
 // lines through libdw.
-#include <Tarvex/Elf/FrameDescriptions.h>
+#include <Tarvex/CallStack/Elf/FrameDescriptions.h>
 
 #include <Tarvex/CallStack/FrameText.h>
-#include <Tarvex/Elf/Demangle.h>
-#include <Tarvex/Elf/LineInfo.h>
-#include <Tarvex/Elf/ModuleFile.h>
-#include <Tarvex/Elf/Sections.h>
-#include <Tarvex/Elf/SymbolTable.h>
+#include <Tarvex/CallStack/Elf/Demangle.h>
+#include <Tarvex/CallStack/Elf/LineInfo.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/Sections.h>
+#include <Tarvex/CallStack/Elf/SymbolTable.h>
 
 #include <link.h>
 #include <malloc.h>
@@ -22,7 +22,7 @@
 #include <shared_mutex>
 #include <system_error>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 // A module open in the process and the addresses asked about that lie in it.
@@ -167,7 +167,7 @@ DescribedModule DescribeModule(const Module& module, const std::vector<std::uint
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const std::size_t index = module.indices[i];
-        texts[index] = Core::Details::FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias}, Demangle);
+        texts[index] = FrameText({std::move(functions[i]), std::move(lines[i].file), lines[i].line, shown, addresses[index] - module.bias}, Demangle);
     }
     return described;
 }
@@ -214,7 +214,7 @@ Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresse
 {
     Descriptions descriptions{std::vector<std::string>(addresses.size()), {}};
     for (std::size_t index = 0; index < addresses.size(); ++index) {
-        descriptions.texts[index] = Core::Details::FrameText({{}, {}, 0, {}, addresses[index]}, Demangle);
+        descriptions.texts[index] = FrameText({{}, {}, 0, {}, addresses[index]}, Demangle);
     }
     bool readLines = false;
     for (const Module& module : FindModules(addresses)) {
@@ -228,4 +228,4 @@ Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresse
     return descriptions;
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

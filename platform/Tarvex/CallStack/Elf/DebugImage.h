@@ -2,7 +2,7 @@
 // file, or of parts of them, for libdw to read instead of the whole file.
 #pragma once
 
-#include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
 
 #include <link.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
 class DebugImage {
 public:
@@ -52,4 +52,4 @@ private:
     std::size_t m_size = 0;
 };
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

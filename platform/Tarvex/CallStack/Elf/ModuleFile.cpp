@@ -1,6 +1,6 @@
 // ModuleFile: opening a module's file safely, and the files mapped at
 // addresses, from /proc/self/maps.
-#include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 template <class T>
@@ -144,4 +144,4 @@ bool ModuleFile::Read(std::uint64_t offset, void* out, std::size_t size) const
     return true;
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

@@ -3,15 +3,15 @@
 // ModuleFile checked (never reopened or mapped) and decoded by elfutils' libdw.
 #pragma once
 
-#include <Tarvex/Elf/ModuleFile.h>
-#include <Tarvex/Elf/Sections.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/Sections.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
 struct SourceLine {
     std::string file; // empty when the module has no line for the address
@@ -25,4 +25,4 @@ struct SourceLine {
 // libdw's setup is not thread-safe.
 std::vector<SourceLine> SourceLines(const ModuleFile& file, const Sections& sections, std::span<const std::uintptr_t> addresses);
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

@@ -2,7 +2,7 @@
 // from the modules that hold them, reading only those modules' files.
 #pragma once
 
-#include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
 
 #include <link.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
 // The return addresses that lie in one module, and what tells that module
 // apart from another one loaded at its place later.
@@ -46,4 +46,4 @@ std::vector<std::string> BuildIdsAt(std::span<const std::uintptr_t> starts);
 // Keeps no memory: the caller caches what it wants to keep. Thread-safe.
 Descriptions DescribeReturnAddresses(const std::vector<std::uintptr_t>& addresses);
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

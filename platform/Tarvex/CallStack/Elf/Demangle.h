@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <string>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
-using Core::Details::Demangled;
 
 // At most limit bytes of the demangled name; the name itself when it is no
 // C++ symbol name.
 Demangled Demangle(const std::string& name, std::size_t limit);
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

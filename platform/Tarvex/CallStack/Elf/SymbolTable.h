@@ -4,21 +4,20 @@
 #pragma once
 
 #include <Tarvex/CallStack/FrameText.h>
-#include <Tarvex/Elf/ModuleFile.h>
-#include <Tarvex/Elf/Sections.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/Sections.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
-using Core::Details::SymbolName;
 
 // For each offset from the module's load address, the name of the function
 // whose code holds it. Symbols whose string table is no string table, or whose
 // code does not lie in an executable section, name nothing.
 std::vector<SymbolName> FunctionsAt(const ModuleFile& file, const Sections& sections, std::span<const std::uintptr_t> offsets);
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

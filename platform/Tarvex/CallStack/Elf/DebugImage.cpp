@@ -1,13 +1,13 @@
 // DebugImage: sections laid out one after the other, each at an 8-byte
 // boundary, as compressed sections' headers need; what lies between them is
 // zeroed.
-#include <Tarvex/Elf/DebugImage.h>
+#include <Tarvex/CallStack/Elf/DebugImage.h>
 
 #include <elf.h>
 
 #include <cstring>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 constexpr std::size_t kAlignment = 8;
@@ -88,4 +88,4 @@ bool DebugImage::Build(const ModuleFile& file)
     return true;
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

@@ -3,7 +3,7 @@
 // may be read.
 #pragma once
 
-#include <Tarvex/Elf/ModuleFile.h>
+#include <Tarvex/CallStack/Elf/ModuleFile.h>
 
 #include <link.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
 struct Sections {
     ElfW(Ehdr) file;
@@ -31,4 +31,4 @@ struct Sections {
 // Empty when the file is no ELF file of this process's class or is cut short.
 std::optional<Sections> ReadSections(const ModuleFile& file);
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

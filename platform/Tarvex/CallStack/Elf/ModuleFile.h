@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 
 // The file mapped at an address, as /proc/self/maps gives it: its device and
 // inode, and the offset in the file of the mapping that holds the address.
@@ -57,4 +57,4 @@ private:
     FileIdentity m_identity;
 };
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details

@@ -4,9 +4,9 @@
 // neither the other units nor the large sections of names and locations are
 // read. A module without that table (clang emits none), or with its units
 // compressed, gets an image with all its units, found by their own ranges.
-#include <Tarvex/Elf/LineInfo.h>
+#include <Tarvex/CallStack/Elf/LineInfo.h>
 
-#include <Tarvex/Elf/DebugImage.h>
+#include <Tarvex/CallStack/Elf/DebugImage.h>
 
 #include <elfutils/libdw.h>
 #include <dwarf.h>
@@ -22,7 +22,7 @@
 #include <new>
 #include <optional>
 
-namespace Tarvex {
+namespace Tarvex::Core::Details {
 namespace {
 
 // Longest line program of one compile unit that is decoded (about 300,000
@@ -321,4 +321,4 @@ std::vector<SourceLine> SourceLines(const ModuleFile& file, const Sections& sect
     return lines;
 }
 
-} // namespace Tarvex
+} // namespace Tarvex::Core::Details
