@@ -1,7 +1,8 @@
 // Figures of factory creation: a warm synchronous Create against opening the
-// same modules and calling their entry points, asynchronous Create against
-// synchronous with registrations that take 20 ms and with 200 extra modules,
-// and typed creation while modules still register.
+// same modules and calling their entry points, asynchronous Create (its
+// return and the loads' completion) against synchronous with registrations
+// that take 20 ms and with 200 extra modules, and typed creation while
+// modules still register.
 #include "Rows.h"
 #include "Setup.h"
 
@@ -63,13 +64,21 @@ void SetExtraPlugins(const std::vector<std::string>& names)
 
 // Asynchronous Create against synchronous with the load modules and 200 extra
 // modules, each the first Create of a fresh process, as a host makes it: the
-// asynchronous one opens none of the modules itself.
-std::vector<double> ManyModulesAsyncVsSync()
+// asynchronous one opens none of the modules itself. The ratios of Create's
+// return, and of the loads' completion, against the synchronous Create.
+struct ManyModulesRatios {
+    std::vector<double> returned;
+    std::vector<double> completed;
+};
+
+ManyModulesRatios ManyModulesAsyncVsSync()
 {
-    std::vector<double> ratios;
+    ManyModulesRatios ratios;
     for (int repeat = 0; repeat < 5; ++repeat) {
         const double sync = RunChild("load-many-sync").at(0);
-        ratios.push_back(RunChild("load-many-async").at(0) / sync);
+        const std::vector<double> async = RunChild("load-many-async");
+        ratios.returned.push_back(async.at(0) / sync);
+        ratios.completed.push_back(async.at(1) / sync);
     }
     return ratios;
 }
@@ -119,6 +128,7 @@ void RunLoadChild(const std::string& mode)
     const FilterFactoryPtr factory = CreateFactory();
     std::cout << MsOf(std::chrono::steady_clock::now() - start) << '\n';
     WaitForLoads();
+    std::cout << MsOf(std::chrono::steady_clock::now() - start) << '\n';
 }
 
 void AddLoadRows(std::vector<Row>& rows)
@@ -154,8 +164,10 @@ void AddLoadRows(std::vector<Row>& rows)
         factory.reset();
     }
     rows.push_back({"async Create return vs sync Create (4 modules, 20 ms registrations)", returned, "x", "<= 0.05x", AtMost(0.05)});
-    rows.push_back({"async load to completion vs sync", completed, "x", "<= 0.30x", AtMost(0.30)});
-    rows.push_back({"async Create return vs sync Create (4 modules + 200 extra modules)", ManyModulesAsyncVsSync(), "x", "<= 0.05x", AtMost(0.05)});
+    rows.push_back({"async load to completion vs sync (4 modules, 20 ms registrations)", completed, "x", "<= 0.30x", AtMost(0.30)});
+    const ManyModulesRatios many = ManyModulesAsyncVsSync();
+    rows.push_back({"async Create return vs sync Create (4 modules + 200 extra modules)", many.returned, "x", "<= 0.05x", AtMost(0.05)});
+    rows.push_back({"async load to completion vs sync, 4 modules + 200 quick extra modules", many.completed, "x", "<= 1.0x", AtMost(1.0)});
     rows.push_back({"typed creation while 4 modules register asynchronously vs after loading", CreationDuringRegistrations(), "x", "<= 1.2x",
                     AtMost(1.2)});
 }

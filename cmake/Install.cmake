@@ -40,7 +40,7 @@ install(TARGETS tarvex-inspect RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # own. The API reference (cmake/Docs.cmake) is made from the lists but the
 # last: the templates' contract is PluginLoader.h's.
 set(TARVEX_PUBLIC_PLATFORM_HEADERS Exception.h InterfaceVersion.h IoPath.h Plugin.h RefCount.h Visibility.h
-  Core/DyLib.h Core/PluginInfo.h Core/PluginLoader.h
+  Core/DyLib.h Core/LoadThreads.h Core/PluginInfo.h Core/PluginLoader.h
   Proc/Config.h Proc/FilterKinds.def Proc/Filters.h Proc/IAlgorithmFactory.h Proc/IFilterFactory.h Proc/Media.h Proc/Settings.h)
 set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
 set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h

@@ -98,8 +98,16 @@ TEST_P(ExitTest, TheHostProcessEndsCleanlyWithinTheBound)
 
 // hang: a load that never returns (hang_two: one in each of two groups); slow: one that returns 150 ms after main;
 // finish and throw: loads finished before main returns, throw's with an
-// exception of the load callback in its future.
-INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "hang_two", "slow", "finish", "throw"), [](const auto& info) { return info.param; });
+// exception of the load callback in its future; exit_in_load: an entry point
+// that calls exit, which must not wait for its own load; outlive_exit: an
+// entry point that uses its module's statics while the exit wait runs, which
+// must come before they are destroyed; fork: a child forked while a load
+// hangs, whose exit must not wait for the parent's load.
+INSTANTIATE_TEST_SUITE_P(Loads, ExitTest, testing::Values("hang", "hang_two", "slow", "finish", "throw", "exit_in_load", "outlive_exit"),
+                         [](const auto& info) { return info.param; });
+#if !defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(Fork, ExitTest, testing::Values("fork"), [](const auto& info) { return info.param; });
+#endif
 
 } // namespace
 } // namespace Tarvex::Testing

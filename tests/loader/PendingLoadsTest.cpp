@@ -147,7 +147,7 @@ struct SecondStartFails {
             }
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        Core::Details::StartDetached()(std::forward<Task>(task));
+        Core::Details::StartOnLoadThread()(std::forward<Task>(task));
     }
     Second second = Second::Dropped;
     std::shared_ptr<int> calls = std::make_shared<int>(0);
@@ -285,33 +285,6 @@ TEST_F(LoaderTest, WaitForPendingLoadsReportsALoadAnotherCallerIsCollecting)
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
     ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
     EXPECT_EQ(collector.get(), PluginState::Loaded);
-}
-
-// Every task the loader starts runs once, also when thread after thread
-// returns at once: none runs another's task, none is lost, none runs twice
-// (on Windows a thread record reused too early did each of these).
-TEST(StartDetachedTest, EveryTaskRunsExactlyOnceWhenTasksReturnAtOnce)
-{
-    constexpr int kTasks = 4000;
-    std::vector<std::atomic<int>> runs(kTasks);
-    std::mutex mutex;
-    std::condition_variable finished;
-    int done = 0;
-    for (int task = 0; task < kTasks; ++task) {
-        Core::Details::StartDetached()([&, task] {
-            ++runs[task];
-            const std::lock_guard lock(mutex);
-            ++done;
-            finished.notify_all();
-        });
-    }
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(finished.wait_for(lock, std::chrono::seconds(30), [&] { return done >= kTasks; })) << done << " of " << kTasks << " tasks ran";
-    }
-    for (int task = 0; task < kTasks; ++task) {
-        EXPECT_EQ(runs[task], 1) << "task " << task;
-    }
 }
 
 } // namespace

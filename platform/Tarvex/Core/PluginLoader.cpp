@@ -25,15 +25,6 @@ namespace {
 using Details::PluginInfo;
 using Details::PluginState;
 
-// How long process exit waits in all for the loads still running. On Windows
-// a DLL's exit handlers run once the system has ended the process's other
-// threads, so a load still running then never finishes: no wait.
-#if defined(_WIN32)
-constexpr auto kExitWait = std::chrono::seconds(0);
-#else
-constexpr auto kExitWait = std::chrono::seconds(2);
-#endif
-
 std::optional<std::string> ReadVariable(const char* variable)
 {
     const char* value = std::getenv(variable);
@@ -94,10 +85,9 @@ PluginLoader& PluginLoader::Instance(const std::string& group)
 {
     // The loaders are never destroyed: destroying one would wait for its
     // running loads, and an entry point that never returns would keep the
-    // process from exiting. At exit, before the statics built so far are
-    // destroyed, the loads that have finished are released, so that no ended
-    // task thread is left unjoined, and the running ones get kExitWait in all
-    // to finish, so that plugin code rarely runs while statics die.
+    // process from exiting. At exit, after the exit wait (ExitWait.h) and
+    // before the statics built so far are destroyed, the loads that have
+    // finished are released and the running ones left running.
     struct Loaders {
         std::mutex mutex;
         std::map<std::string, std::unique_ptr<PluginLoader>> byGroup;
@@ -112,9 +102,8 @@ PluginLoader& PluginLoader::Instance(const std::string& group)
                 all.push_back(loader.get());
             }
         }
-        const auto deadline = std::chrono::steady_clock::now() + kExitWait;
         for (PluginLoader* loader : all) {
-            loader->ReleaseLoadsAtExit(deadline);
+            loader->ReleaseLoadsAtExit();
         }
     });
 

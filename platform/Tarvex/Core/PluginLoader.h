@@ -232,12 +232,11 @@ private:
     // pending.
     std::optional<Details::PluginState> CollectLocked(std::unique_lock<std::mutex>& lock, const std::string& name,
                                                       const std::optional<std::chrono::steady_clock::time_point>& deadline);
-    // At process exit: releases the futures of the loads that have finished,
-    // those holding an exception included, and waits until deadline for the
-    // others, without loaderMutex, releasing each that finishes. A load still
-    // running then is left running: its future goes to m_leftAtExit, so that
+    // At process exit, after the exit wait: releases the futures of the loads
+    // that have finished, those holding an exception included. A load still
+    // running is left running: its future goes to m_leftAtExit, so that
     // nothing waits for it.
-    void ReleaseLoadsAtExit(std::chrono::steady_clock::time_point deadline);
+    void ReleaseLoadsAtExit();
 
     // Fixed names: the loader's state as the module's loading templates
     // (PluginLoaderImpl.h) know it. loadMode holds a LoadMode value.

@@ -2,11 +2,12 @@
 
 // Not for hosts: installed only because PluginLoaderImpl.h needs it.
 // The tasks of an asynchronous batch: one per module, each with the promise
-// of its outcome and a thread of its own, all started from one thread.
+// of its outcome, run on the process's load threads.
 
 #include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/InfoLogged.h"
 
+#include <Tarvex/Core/LoadThreads.h>
 #include <Tarvex/Core/PluginInfo.h>
 #include <Tarvex/RefCount.h>
 
@@ -17,11 +18,11 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,9 +124,9 @@ private:
     std::mutex& m_handOverMutex;
 };
 
-// Starts each load of batch on a thread of its own (start), where it runs
+// Starts each load of batch as a task of its own (start), which runs
 // load(name, position); a load that cannot be started is LoadFailed, and the
-// others go on. Each thread holds the batch and load until its load is done.
+// others go on. Each task holds the batch and load until its load is done.
 template <class Load, class StartTask>
 void StartEach(const std::shared_ptr<AsyncBatch>& batch, const std::shared_ptr<const Load>& load, const StartTask& start)
 {
@@ -138,24 +139,12 @@ void StartEach(const std::shared_ptr<AsyncBatch>& batch, const std::shared_ptr<c
     }
 }
 
-// Starts a task on a thread of its own, which nothing joins: its outcome is
-// waited for through its future, and a load that never returns cannot hold
-// anything that would join it. The thread runs the task only once it has been
-// detached (it waits for the gate, held until then): on Windows, winpthreads
-// puts the record of a thread that is detached after it returned up for reuse
-// while the ended thread's exit callback still writes to it, and a thread
-// started next may then run another thread's task, or none.
-struct StartDetached {
+// Starts a task on one of the process's load threads.
+struct StartOnLoadThread {
     template <class Task>
     void operator()(Task&& task) const
     {
-        const auto gate = std::make_shared<std::mutex>();
-        std::unique_lock held(*gate);
-        std::thread thread([gate, task = std::forward<Task>(task)] {
-            { const std::lock_guard passed(*gate); }
-            task();
-        });
-        thread.detach();
+        RunOnLoadThread(std::function<void()>(std::forward<Task>(task)));
     }
 };
 

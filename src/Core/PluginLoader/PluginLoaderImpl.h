@@ -143,7 +143,7 @@ PluginInfo LoadPlugin(const std::string& name, const std::string& entryPoint, co
 // What the loader adds to the batch of Load and AsyncLoad: its records of the
 // loads, where the extra modules are looked for, and, for AsyncLoad only,
 // what keeps the registrator alive and how tasks are started.
-template <class StartTask = StartDetached>
+template <class StartTask = StartOnLoadThread>
 struct BatchContext {
     // The loader's mutex, which guards the maps and generations: Load records
     // under it; AsyncLoad is handed it as its mutex too.
@@ -155,7 +155,7 @@ struct BatchContext {
     std::size_t firstExtra = std::numeric_limits<std::size_t>::max();
     // Held until every load of an asynchronous batch has returned.
     boost::intrusive_ptr<const IRefCountable> keepAlive{};
-    // Starts a task on a thread of its own (StartEach).
+    // Starts each task (StartEach) on the load threads.
     StartTask start{};
 
     ModuleFolders Folders(const ioPath& pluginDir) const { return ModuleFolders{pluginDir, pluginPath, firstExtra}; }
@@ -186,16 +186,15 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
 // Records every module of the list as Pending, with a future for its
 // outcome, as the newest load of its name, and returns once the loads it
 // replaced, earlier loads of the same names still running, have finished.
-// One thread, started here, starts a thread per module (context.start): so
-// the caller starts one thread however many modules there are, and opens
-// none of them. A load runs the entry point at its module's position in the
-// list (LoadPlugin), from its folder, which the task finds; an extra
-// module's (from context.firstExtra on) first tells whether the module is
-// meant for another factory only, and then skips it with an INFO line and
-// the outcome Pending. The callback is the batch's own copy;
-// context.keepAlive is held until every load of the batch has returned. A
-// load that cannot be started is LoadFailed. Returns the futures of the
-// loads, in list order, each with its generation.
+// Each module's load is a task of the process's load threads, queued here
+// (context.start): the caller opens none of the modules. A load runs the
+// entry point at its module's position in the list (LoadPlugin), from its
+// folder, which the task finds; an extra module's (from context.firstExtra
+// on) first tells whether the module is meant for another factory only, and
+// then skips it with an INFO line and the outcome Pending. The callback is
+// the batch's own copy; context.keepAlive is held until every load of the
+// batch has returned. A load that cannot be started is LoadFailed. Returns
+// the futures of the loads, in list order, each with its generation.
 template <class T, class StartTask>
 std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, const std::string& entryPoint, const ioPath& pluginDir,
                                    const LoadCallback& callback, T* registrator, LoadedPlugins& loadedPlugins, PendingLoads& pendingLoads, std::mutex& mutex,
@@ -235,13 +234,7 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
             loadedPlugins[name] = PluginInfo{};
         }
     }
-    try {
-        StartDetached()([batch, shared, start = context.start] { StartEach(batch, shared, start); });
-    } catch (const std::exception& error) {
-        for (std::size_t position = 0; position < plugins.size(); ++position) {
-            batch->Fail(position, error);
-        }
-    }
+    StartEach(batch, shared, context.start);
     // A load whose future was replaced is waited for, without the mutex, as a
     // replaced future of std::async waits for its load: its callback may ask
     // the loader.
