@@ -46,9 +46,11 @@ set(TARVEX_PUBLIC_EXPORT_HEADERS PlatformExport.h FilterFactoryExport.h)
 set(TARVEX_PUBLIC_MODULE_HEADERS Exceptions/AttachCallStack.h Exceptions/Exceptions.h Exceptions/Raise.h
   FilterFactory/AlgorithmFactory.h FilterFactory/ClassIdRegistry.h FilterFactory/CreatorList.h
   FilterFactory/FilterFactory.h FilterFactory/LoadOrder.h FilterFactory/Lookup.h FilterFactory/OrderedList.h FilterFactory/Registration.h)
-set(TARVEX_LOADING_TEMPLATE_HEADERS Escaped.h InfoLogged.h LoadPosition.h LoadTask.h ModuleFolders.h OtherFactorysModule.h
+set(TARVEX_LOADING_TEMPLATE_HEADERS InfoLogged.h LoadPosition.h LoadTask.h ModuleFolders.h OtherFactorysModule.h
   PluginLoaderImpl.h ScopedLogLine.h ScopedTimer.h)
 list(TRANSFORM TARVEX_LOADING_TEMPLATE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Core/PluginLoader/")
+# The templates escape their log lines with the platform's text escaper.
+list(APPEND TARVEX_LOADING_TEMPLATE_HEADERS "${CMAKE_SOURCE_DIR}/platform/Tarvex/Text/Escaped.h" "${CMAKE_SOURCE_DIR}/platform/Tarvex/Text/HexEscape.h")
 list(TRANSFORM TARVEX_PUBLIC_PLATFORM_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/platform/Tarvex/")
 list(TRANSFORM TARVEX_PUBLIC_EXPORT_HEADERS PREPEND "${CMAKE_BINARY_DIR}/include/Tarvex/")
 list(TRANSFORM TARVEX_PUBLIC_MODULE_HEADERS PREPEND "${CMAKE_SOURCE_DIR}/src/Proc/Filters/")

@@ -35,10 +35,14 @@ public:
 // part is left out or replaced on its own when it cannot be read: a frame
 // without a known function reads "??", with " at file:line" after it when
 // its line could be read nonetheless; a frame whose module file cannot be
-// trusted reads "?? (module+0xoffset)". Any thread. It keeps the text of
-// each frame it described, and its module file open, while the module stays
-// loaded: at most one text of about a kilobyte per return address met, freed
-// when the module unloads. Throws std::bad_alloc only.
+// trusted reads "?? (module+0xoffset)". Each frame's text after "#N " is at
+// most 1,024 bytes of printable ASCII: other bytes are written as `\xNN`,
+// and a part too long for the bound is cut with "…". Any thread. It keeps
+// the text of each frame it described while the frame's module stays loaded
+// (on ELF systems with the module's file open): at most one such text per
+// return address met. A module's texts are freed when it unloads; on
+// Windows every module's texts are freed when any module unloads. Throws
+// std::bad_alloc only.
 TARVEX_PLATFORM_EXPORT std::string GetCallStack();
 
 } // namespace Tarvex

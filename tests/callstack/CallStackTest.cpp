@@ -10,6 +10,7 @@
 
 #include <boost/config.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <shared_mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,45 @@ TEST(CallStackTest, NamesTheExportedFramesOfAModuleWithoutSymbolTable)
     EXPECT_THAT(stack, HasSubstr("#0 ?? ("));
     EXPECT_THAT(stack, HasSubstr("#1 CaptureInLateModule ("));
     EXPECT_THAT(stack, Not(HasSubstr("CaptureInLateModuleHiddenFunction")));
+}
+
+// Every system writes frames by one rule: after "#N ", at most 1,024 bytes of
+// printable ASCII, "…" included. A function name too long for that is cut
+// with "…", and the bytes of a module file name that are not printable
+// ASCII (UTF-8 too) are written as \xNN.
+TEST(CallStackTest, WritesEveryFrameAsBoundedPrintableAscii)
+{
+    const TempFolder folder("tarvex-callstack-text");
+    const std::filesystem::path renamed = folder.Path() / (u8"M\u00f6dule" + std::filesystem::path(TARVEX_TEST_LATE_MODULE).extension().u8string());
+    std::filesystem::copy_file(TARVEX_TEST_LATE_MODULE, renamed);
+    const struct {
+        const char* what;
+        std::filesystem::path module;
+        std::string shown; // in the capturing frame
+        bool cut;          // the capturing frame's function name
+    } cases[] = {
+        {"a function name too long", TARVEX_TEST_LONG_NAME_MODULE, "CaptureInLongLong", true},
+        {"a module name in UTF-8", renamed, "(M\\xc3\\xb6dule.", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::istringstream stack(CaptureInModule(test.module, /*close=*/true).stack);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(stack, line);) {
+            lines.push_back(line);
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_THAT(lines[0], HasSubstr(test.shown));
+        EXPECT_EQ(lines[0].find("…") != std::string::npos, test.cut) << lines[0];
+        for (const std::string& line : lines) {
+            std::string text = line.substr(line.find(' ') + 1);
+            EXPECT_LE(text.size(), 1024u) << line.substr(0, 200);
+            for (std::string::size_type cut; (cut = text.find("…")) != std::string::npos;) {
+                text.erase(cut, std::string_view("…").size());
+            }
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) << line.substr(0, 200);
+        }
+    }
 }
 
 // Frames of a module loaded where a closed one was, at the same addresses,

@@ -19,9 +19,12 @@ using Capture = void (*)(std::string&);
 
 } // namespace
 
-#if !defined(_WIN32)
 TempFolder::TempFolder(const std::string& name)
+#if defined(_WIN32)
+    : m_path(std::filesystem::temp_directory_path() / (name + '-' + std::to_string(GetCurrentProcessId())))
+#else
     : m_path(std::filesystem::temp_directory_path() / (name + '-' + std::to_string(::getpid())))
+#endif
 {
     std::filesystem::create_directories(m_path);
 }
@@ -31,7 +34,6 @@ TempFolder::~TempFolder()
     std::error_code error;
     std::filesystem::remove_all(m_path, error);
 }
-#endif
 
 #if defined(_WIN32)
 bool IsOpen(const char* file)
@@ -39,12 +41,13 @@ bool IsOpen(const char* file)
     return GetModuleHandleW(std::filesystem::path(file).make_preferred().c_str()) != nullptr;
 }
 
-ModuleCapture CaptureInModule(const char* file, bool close)
+ModuleCapture CaptureInModule(const std::filesystem::path& file, bool close)
 {
     const HMODULE module = LoadLibraryW(std::filesystem::path(file).make_preferred().c_str());
     const auto capture = module ? reinterpret_cast<Capture>(reinterpret_cast<void*>(GetProcAddress(module, "CaptureInLateModule"))) : nullptr;
     if (capture == nullptr) {
-        ADD_FAILURE() << "cannot open " << file << " or find its CaptureInLateModule: " << GetLastError();
+        const std::u8string name = file.u8string();
+        ADD_FAILURE() << "cannot open " << std::string(name.begin(), name.end()) << " or find its CaptureInLateModule: " << GetLastError();
         return {};
     }
     ModuleCapture result{{}, module};
@@ -67,9 +70,9 @@ bool IsOpen(const char* file)
     return dlopen(file, RTLD_NOW | RTLD_NOLOAD) != nullptr;
 }
 
-ModuleCapture CaptureInModule(const char* file, bool close)
+ModuleCapture CaptureInModule(const std::filesystem::path& file, bool close)
 {
-    void* module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         ADD_FAILURE() << dlerror();
         return {};

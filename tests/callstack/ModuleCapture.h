@@ -19,12 +19,11 @@ bool IsOpen(const char* file);
 
 // Opens the module, captures through its CaptureInLateModule and, when close
 // is set, closes it again. Adds a test failure when the module cannot be used.
-ModuleCapture CaptureInModule(const char* file, bool close = false);
+ModuleCapture CaptureInModule(const std::filesystem::path& file, bool close = false);
 
 // Closes the module once, as a CaptureInModule without close left it open.
 void CloseModule(const char* file);
 
-#if !defined(_WIN32)
 // A folder of this process's own in the temporary folder, removed with the object.
 class TempFolder {
 public:
@@ -38,6 +37,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
-#endif
 
 } // namespace Tarvex::Testing

@@ -1,6 +1,6 @@
 // libFuzzer target: the plugin file check on any bytes. It must never crash
 // and never ask for bytes outside the file it was given.
-#include <Tarvex/Core/Elf/ElfCheck.h>
+#include <Tarvex/Core/PluginFile/ElfCheck.h>
 
 #include <algorithm>
 #include <cstdlib>

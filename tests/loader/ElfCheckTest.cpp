@@ -4,7 +4,7 @@
 #include "loader/ElfDamage.h"
 #include "support/Watchdog.h"
 
-#include <Tarvex/Core/Elf/ElfCheck.h>
+#include <Tarvex/Core/PluginFile/ElfCheck.h>
 #include <Tarvex/Core/Posix/FileCheckedHook.h>
 
 #include <gmock/gmock.h>

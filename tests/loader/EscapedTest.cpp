@@ -1,5 +1,5 @@
 // Escaped: texts from plugins and file names as the log lines show them.
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 
 #include <gtest/gtest.h>
 

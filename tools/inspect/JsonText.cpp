@@ -1,7 +1,7 @@
 // Texts in the inspector's JSON: UTF-8 as it is, other bytes escaped and in hex.
 #include "JsonText.h"
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 
 #include <boost/algorithm/hex.hpp>
 #include <boost/json.hpp>

@@ -3,7 +3,7 @@
 
 #include "Table.h"
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 
 #include <Tarvex/Proc/Config.h>
 

@@ -1,7 +1,7 @@
 // Rows and columns of the text report, as wide as their escaped cells.
 #include "Table.h"
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>

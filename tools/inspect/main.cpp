@@ -9,7 +9,7 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/ModuleFolders.h"
 #include "Proc/Filters/FilterFactory/AlgorithmFactory.h"
 #include "Proc/Filters/FilterFactory/FilterFactory.h"

@@ -4,7 +4,7 @@
 // The tasks of an asynchronous batch: one per module, each with the promise
 // of its outcome, run on the process's load threads.
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/InfoLogged.h"
 
 #include <Tarvex/Core/LoadThreads.h>

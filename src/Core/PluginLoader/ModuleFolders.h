@@ -4,7 +4,7 @@
 // the extra modules first the folders of the plugin path, of which a batch
 // uses only those it can (UsablePluginPath).
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 
 #include <Tarvex/Core/PluginLoader.h>
 

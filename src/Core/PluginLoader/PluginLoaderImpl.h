@@ -8,7 +8,7 @@
 // that could not start) and from ModuleFolders.h (refused plugin path
 // entries), plugin texts Escaped.
 
-#include "Core/PluginLoader/Escaped.h"
+#include <Tarvex/Text/Escaped.h>
 #include "Core/PluginLoader/InfoLogged.h"
 #include "Core/PluginLoader/LoadPosition.h"
 #include "Core/PluginLoader/LoadTask.h"
