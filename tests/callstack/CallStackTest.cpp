@@ -257,6 +257,8 @@ TEST(CallStackTest, CapturesInAChildForkedWhileOtherThreadsCapture)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator keeps its lock across fork: a child of a process whose threads allocate may hang in malloc";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator (GCC 12) does not take its locks across fork: a child of a process whose threads allocate may hang in operator new";
 #endif
     const TempFolder folder("tarvex-callstack-test");
     std::atomic<bool> done{false};
