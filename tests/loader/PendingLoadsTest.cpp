@@ -6,6 +6,8 @@
 #include "loader/fixtures/SlowGate.h"
 #include "support/Watchdog.h"
 
+#include <Tarvex/Core/DyLib.h>
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -35,6 +37,22 @@ using testing::StartsWith;
 
 using Clock = std::chrono::steady_clock;
 
+// Waits until a load has entered the hanging fixture's entry point. A test
+// that leaves such a load behind calls it before it ends, so that the load's
+// log lines are seen written before the process exits: the exit tears down
+// logging while that load's thread, which nothing joins, lives on.
+void WaitUntilHung()
+{
+    Core::DyLib library;
+    ASSERT_TRUE(library.Open(FixtureFile("LoaderHangs"))) << library.GetErrorDescription();
+    const auto entered = reinterpret_cast<int (*)()>(library.GetProc("HangsEntered"));
+    library.Detach();
+    ASSERT_NE(entered, nullptr);
+    while (entered() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A module whose entry point never returns is still pending when the limit
 // has passed, and the wait ends then; the other loads are collected.
 TEST_F(LoaderTest, WaitForPendingLoadsReturnsAHungModuleAfterTheLimit)
@@ -48,6 +66,7 @@ TEST_F(LoaderTest, WaitForPendingLoadsReturnsAHungModuleAfterTheLimit)
     EXPECT_LT(waited, std::chrono::milliseconds(1000));
     EXPECT_THAT(loader.GetErrorDescription("LoaderGood"), HasSubstr("(Loaded)"));
     EXPECT_THAT(loader.GetErrorDescription("LoaderHangs"), HasSubstr("is still loading (Pending)"));
+    WaitUntilHung();
 }
 
 TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
@@ -91,6 +110,7 @@ TEST_F(LoaderTest, PollPluginStateAnswersAtOnceAndCollectsAFinishedLoad)
         EXPECT_EQ(state, outcome) << name;
     }
     EXPECT_EQ(loader.PollPluginState("LoaderHangs"), PluginState::Pending);
+    WaitUntilHung();
 }
 
 // A load callback's exception reaches the poll that collects its load, as it
@@ -269,6 +289,7 @@ TEST_F(LoaderTest, WaitForPendingLoadsHasOneLimitForAllLoads)
     EXPECT_LT(waited, kLimit * 7 / 4);
     ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
     EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
+    WaitUntilHung();
 }
 
 // A load another caller is collecting is still pending: the wait reports it
