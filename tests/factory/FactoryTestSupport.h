@@ -11,8 +11,10 @@
 #include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Tarvex::Testing {
 
@@ -20,6 +22,14 @@ namespace Tarvex::Testing {
 inline void UsePlugins(const std::string& folder, PluginLoader::LoadMode mode)
 {
     UsePluginFolder(std::string(FACTORY_FIXTURE_DIR) + "/" + folder, mode);
+}
+
+// Waits until both loaders have finished every load they started.
+inline void WaitForLoads()
+{
+    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
+        ASSERT_EQ(loader->WaitForPendingLoads(std::chrono::seconds(30)), std::vector<std::string>());
+    }
 }
 
 // What the tables of creation operations keep of a created filter.

@@ -21,13 +21,6 @@ constexpr std::uint32_t kFiltersCodec = 2;
 constexpr std::uint32_t kFiltersGpu = 3;
 constexpr std::uint32_t kLate = 5;
 
-void WaitForLoads()
-{
-    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        ASSERT_EQ(loader->WaitForPendingLoads(std::chrono::seconds(30)), std::vector<std::string>());
-    }
-}
-
 class LoadOrderTest : public testing::TestWithParam<PluginLoader::LoadMode> {
 protected:
     LoadOrderTest()

@@ -21,13 +21,6 @@ namespace {
 
 using RegistrationsModeTest = testing::TestWithParam<PluginLoader::LoadMode>;
 
-void WaitForLoads()
-{
-    for (PluginLoader* loader : {&CoreLoader(), &EmptyGroupLoader()}) {
-        ASSERT_EQ(loader->WaitForPendingLoads(std::chrono::seconds(30)), std::vector<std::string>());
-    }
-}
-
 // The samples in the default plugin folder, and the modules of own/ as extra
 // modules found through the plugin path.
 void UseSamplesAndOwn(PluginLoader::LoadMode mode, const std::vector<std::string>& own)

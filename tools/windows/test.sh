@@ -13,7 +13,7 @@ jobs=$2
 export WINEPREFIX=$build_dir/wine
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/MinGW-w64.cmake" -DTARVEX_WINDOWS_DEPS="$build_dir/deps" \
-    -DTARVEX_WINEPREFIX="$WINEPREFIX" >&2
+    -DTARVEX_WINEPREFIX="$WINEPREFIX" -DTARVEX_UNITY_TESTS=ON >&2
 
 # One persistent wineserver for the whole run: without it every test program
 # starts a server of its own, seconds each. A server left over from an earlier
