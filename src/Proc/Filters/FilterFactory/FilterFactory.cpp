@@ -73,31 +73,36 @@ boost::intrusive_ptr<IFilterAudioVolume> FilterFactory::Cast(StreamAudioPtr stre
 
 StreamAudioPtr FilterFactory::CreateFilterAudioEx(const StreamAudioPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterAudioExCreator& creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    static constexpr boost::source_location kOperation = TARVEX_THROW_LOCATION;
+    const FilterAudioExCreator& creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, kOperation);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 StreamAudioPtr FilterFactory::CreateFilterAudioEx(const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterAudioExCreator& creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    static constexpr boost::source_location kOperation = TARVEX_THROW_LOCATION;
+    const FilterAudioExCreator& creator = Details::FindOrRaise(m_audioExRegistry, settings.GetClassId(), implName, kOperation);
     return creator(settings, StreamAudioPtr(), EffectFactoryPtr(), FilterFactoryPtr(), AlgorithmFactoryPtr());
 }
 
 StreamVideoPtr FilterFactory::CreateFilterVideoEx(const StreamVideoPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterVideoExCreator& creator = Details::FindOrRaise(m_videoExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    static constexpr boost::source_location kOperation = TARVEX_THROW_LOCATION;
+    const FilterVideoExCreator& creator = Details::FindOrRaise(m_videoExRegistry, settings.GetClassId(), implName, kOperation);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory), m_factoryDataVideo);
 }
 
 StreamSubtitlePtr FilterFactory::CreateFilterSubtitleEx(const StreamSubtitlePtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterSubtitleExCreator& creator = Details::FindOrRaise(m_subtitleExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    static constexpr boost::source_location kOperation = TARVEX_THROW_LOCATION;
+    const FilterSubtitleExCreator& creator = Details::FindOrRaise(m_subtitleExRegistry, settings.GetClassId(), implName, kOperation);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 
 StreamRawPtr FilterFactory::CreateFilterRawEx(const StreamRawPtr& input, const SettingsFilter& settings, const std::string& implName)
 {
-    const FilterRawExCreator& creator = Details::FindOrRaise(m_rawExRegistry, settings.GetClassId(), implName, TARVEX_THROW_LOCATION);
+    static constexpr boost::source_location kOperation = TARVEX_THROW_LOCATION;
+    const FilterRawExCreator& creator = Details::FindOrRaise(m_rawExRegistry, settings.GetClassId(), implName, kOperation);
     return creator(settings, input, m_effectFactory, FilterFactoryPtr(this), AlgorithmFactoryPtr(m_algorithmFactory));
 }
 

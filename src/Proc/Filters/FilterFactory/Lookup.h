@@ -96,8 +96,9 @@ const Creator& FindIn(const LiveCreatorList<Creator>& entries, const std::string
 // TARVEX_THROW_LOCATION of the creation that asked, so that the throw location
 // names that operation.
 //
-// Inlined into the creation, with the raise out of line: the hit then costs
-// no call and no throw location built on the stack.
+// Inlined into the creation, with the raise out of line, and operation a
+// static constant of the creation: the hit then costs no call and builds no
+// throw location.
 template <class Creator>
 BOOST_FORCEINLINE const Creator& FindOrRaise(const ClassIdRegistry<Creator>& registry, const std::string& classId, const std::string& implName,
                                              const boost::source_location& operation)
