@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Tarvex::Testing {
@@ -70,6 +71,41 @@ TEST(LoadThreadsTest, EveryTaskRunsExactlyOnceOnFewThreadsWhenTasksReturnAtOnce)
     // every thread has been held up for a while, which a slow machine does
     // now and then.
     EXPECT_LT(LoadThreadCount(), before + kTasks / 20);
+}
+
+// Tasks that return at once, queued by a task as a batch's tasks are: one
+// thread runs them one after the other, instead of each waking a thread of
+// its own to run beside the others (loads that do so queue for the system's
+// loader lock and take longer in all).
+TEST(LoadThreadsTest, TasksThatReturnAtOnceRunOneAfterTheOtherOnOneThread)
+{
+    constexpr std::size_t kTasks = 1000;
+    struct Order {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+    };
+    const auto order = std::make_shared<Order>();
+    const auto finished = std::make_shared<Events>();
+    RunOnLoadThread([order, finished] {
+        for (std::size_t task = 0; task < kTasks; ++task) {
+            RunOnLoadThread([order, finished] {
+                {
+                    const std::lock_guard lock(order->mutex);
+                    order->threads.push_back(std::this_thread::get_id());
+                }
+                finished->Add();
+            });
+        }
+    });
+    ASSERT_TRUE(finished->WaitFor(kTasks)) << finished->Count() << " of " << kTasks << " tasks ran";
+    const std::lock_guard lock(order->mutex);
+    std::size_t changes = 0;
+    for (std::size_t task = 1; task < order->threads.size(); ++task) {
+        changes += order->threads[task] != order->threads[task - 1] ? 1 : 0;
+    }
+    // The tasks move to another thread only when the one running them has
+    // been held up for a while, which a busy machine does now and then.
+    EXPECT_LT(changes, kTasks / 10) << "the tasks changed threads " << changes << " times";
 }
 
 // Tasks held until the end of the test, more than the threads there are:

@@ -25,22 +25,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a thread may run one task before the tasks waiting behind it are
+// handed to other threads. Loads that return at once run one after the other
+// on one thread: the system's loader takes one lock for every module opened,
+// and threads that queue for it spend more on its hand-overs than they gain.
+constexpr auto kHandOnAfter = std::chrono::milliseconds(1);
+
 // How long tasks must have waited with every thread busy and none taken
-// meanwhile before one more thread is started.
+// meanwhile before one more thread than the base is started.
 constexpr auto kGrowAfter = std::chrono::milliseconds(50);
+
+// A task running, and since when.
+struct RunningTask {
+    std::function<void()> task;
+    Clock::time_point started;
+};
 
 struct LoadThreadSet {
     std::mutex mutex;
-    std::condition_variable work;  // a task came, for the idle threads
+    std::condition_variable work;  // calls, for the idle threads
     std::condition_variable watch; // tasks came to an empty queue, for the watcher
     std::condition_variable ended; // a task returned, for the exit wait
     std::deque<std::function<void()>> tasks;
     // The tasks running, kept here rather than on their threads' stacks, so
     // that what they hold stays reachable (a leak check of a forked child
     // sees none of the parent's threads).
-    std::list<std::function<void()>> running;
+    std::list<RunningTask> running;
     std::size_t threads = 0;
     std::size_t idle = 0;
+    // Idle threads called to take a task, and threads started to, that have
+    // not taken one yet.
+    std::size_t calls = 0;
+    std::size_t starting = 0;
     // When a task was last taken, or came to an empty queue.
     Clock::time_point lastTaken;
     bool watching = false;
@@ -73,25 +89,42 @@ LoadThreadSet& Set()
 // Whether the calling thread is a load thread running a task.
 thread_local bool onTask = false;
 
-void Serve(LoadThreadSet& set)
+// Whether a thread will take the next task without being called: one called
+// or started for it, or one whose task has run for less than kHandOnAfter
+// and which takes the next when it returns. With set.mutex held.
+bool Taking(const LoadThreadSet& set, Clock::time_point now)
 {
-    std::unique_lock lock(set.mutex);
+    return set.calls + set.starting > 0
+           || std::any_of(set.running.begin(), set.running.end(), [&](const RunningTask& running) { return now - running.started < kHandOnAfter; });
+}
+
+// Takes and runs tasks, one after the other, for as long as no other thread
+// takes them; then waits until it is called. With set.mutex held by lock.
+void Serve(LoadThreadSet& set, std::unique_lock<std::mutex>& lock)
+{
+    --set.starting;
     for (;;) {
+        while (!set.closed && !set.tasks.empty()) {
+            const auto running = set.running.insert(set.running.end(), RunningTask{std::move(set.tasks.front()), Clock::now()});
+            set.tasks.pop_front();
+            set.lastTaken = running->started;
+            lock.unlock();
+            onTask = true;
+            running->task();
+            // What the task holds goes before it counts as returned.
+            running->task = nullptr;
+            onTask = false;
+            lock.lock();
+            set.running.erase(running);
+            set.ended.notify_all();
+            if (Taking(set, Clock::now())) {
+                break;
+            }
+        }
         ++set.idle;
-        set.work.wait(lock, [&] { return !set.closed && !set.tasks.empty(); });
+        set.work.wait(lock, [&] { return !set.closed && set.calls > 0; });
+        --set.calls;
         --set.idle;
-        const auto task = set.running.insert(set.running.end(), std::move(set.tasks.front()));
-        set.tasks.pop_front();
-        set.lastTaken = Clock::now();
-        lock.unlock();
-        onTask = true;
-        (*task)();
-        // What the task holds goes before it counts as returned.
-        *task = nullptr;
-        onTask = false;
-        lock.lock();
-        set.running.erase(task);
-        set.ended.notify_all();
     }
 }
 
@@ -112,15 +145,39 @@ void StartDetached(Body body)
     thread.detach();
 }
 
-// With set.mutex held.
+// Starts a thread that takes the next task. With set.mutex held.
 void AddThread(LoadThreadSet& set)
 {
-    StartDetached([&set] { Serve(set); });
+    StartDetached([&set] {
+        std::unique_lock lock(set.mutex);
+        Serve(set, lock);
+    });
     ++set.threads;
+    ++set.starting;
 }
 
-// Adds a thread whenever tasks wait, no thread is idle and none was taken
-// for kGrowAfter: the threads are all held by loads that take long or never
+// Has a thread take the next task: an idle one called, or one started while
+// fewer than the base run. False when there is none. Throws
+// std::system_error when a thread cannot be started. With set.mutex held.
+bool Call(LoadThreadSet& set)
+{
+    if (set.idle > set.calls) {
+        ++set.calls;
+        set.work.notify_one();
+        return true;
+    }
+    if (set.threads < LoadThreadBase()) {
+        AddThread(set);
+        return true;
+    }
+    return false;
+}
+
+// Hands the waiting tasks on when none was taken for kHandOnAfter: the
+// threads there are all held by their tasks, so idle threads are called, and
+// threads started up to the base, one for each task waiting. When none is
+// left to call, one more thread is started whenever no task was taken for
+// kGrowAfter: the threads are all held by loads that take long or never
 // return, and the tasks behind them would wait as long.
 void Watch(LoadThreadSet& set)
 {
@@ -130,19 +187,22 @@ void Watch(LoadThreadSet& set)
             set.watch.wait(lock);
             continue;
         }
-        const Clock::time_point due = set.lastTaken + kGrowAfter;
-        if (Clock::now() < due) {
-            set.watch.wait_until(lock, due);
-            continue;
-        }
-        if (set.idle == 0) {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point due = set.lastTaken + kHandOnAfter;
+        if (now >= due) {
             try {
-                AddThread(set);
+                while (set.calls + set.starting < set.tasks.size() && Call(set)) {
+                }
+                if (set.calls + set.starting == 0 && now >= set.lastTaken + kGrowAfter) {
+                    AddThread(set);
+                }
             } catch (const std::system_error&) {
                 // Tried again after kGrowAfter; the threads there go on.
+                set.lastTaken = now;
             }
+            due = set.calls + set.starting > 0 ? now + kHandOnAfter : set.lastTaken + kGrowAfter;
         }
-        set.lastTaken = Clock::now();
+        set.watch.wait_until(lock, due);
     }
 }
 
@@ -178,11 +238,11 @@ void RunOnLoadThread(std::function<void()> task)
     static_cast<void>(exitHeld);
     LoadThreadSet& set = Set();
     const std::lock_guard lock(set.mutex);
-    // A thread more while fewer than the base run and no idle one is left
-    // for this task.
-    if (set.threads < LoadThreadBase() && set.idle <= set.tasks.size()) {
+    // A task that no thread would take next has one called or started for
+    // it; when none is left, the watcher grows the set.
+    if (!Taking(set, Clock::now())) {
         try {
-            AddThread(set);
+            Call(set);
         } catch (const std::system_error&) {
             if (set.threads == 0) {
                 throw;
@@ -202,7 +262,6 @@ void RunOnLoadThread(std::function<void()> task)
         set.watch.notify_one();
     }
     set.tasks.push_back(std::move(task));
-    set.work.notify_one();
 }
 
 std::size_t LoadThreadCount()

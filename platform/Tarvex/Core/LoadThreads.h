@@ -11,12 +11,15 @@
 
 namespace Tarvex::Core::Details {
 
-// Runs task on one of the load threads, in the order the tasks came. There
-// are about as many threads as cores; when every one of them has run the
-// same task for a while and more wait, one more is started, so that loads
-// that never return hold one thread each and the others still run. The
-// threads are never joined. Throws when there is no thread yet and none can
-// be started (std::system_error), the task then dropped. Any thread.
+// Runs task on one of the load threads, in the order the tasks came. Tasks
+// that return at once run one after the other on one thread; when the
+// threads there have run their tasks for a while, the tasks waiting are
+// handed to other threads, up to about as many as cores; when every one of
+// those has run the same task for longer still and more wait, one more is
+// started, so that loads that never return hold one thread each and the
+// others still run. The threads are never joined. Throws when there is no
+// thread yet and none can be started (std::system_error), the task then
+// dropped. Any thread.
 TARVEX_PLATFORM_EXPORT void RunOnLoadThread(std::function<void()> task);
 
 // How many load threads the process has started; a forked child starts
