@@ -98,6 +98,9 @@ bool Taking(const LoadThreadSet& set, Clock::time_point now)
            || std::any_of(set.running.begin(), set.running.end(), [&](const RunningTask& running) { return now - running.started < kHandOnAfter; });
 }
 
+// Starts the watcher once (below).
+void StartWatcher(LoadThreadSet& set);
+
 // Takes and runs tasks, one after the other, for as long as no other thread
 // takes them; then waits until it is called. With set.mutex held by lock.
 void Serve(LoadThreadSet& set, std::unique_lock<std::mutex>& lock)
@@ -105,6 +108,7 @@ void Serve(LoadThreadSet& set, std::unique_lock<std::mutex>& lock)
     --set.starting;
     for (;;) {
         while (!set.closed && !set.tasks.empty()) {
+            StartWatcher(set);
             const auto running = set.running.insert(set.running.end(), RunningTask{std::move(set.tasks.front()), Clock::now()});
             set.tasks.pop_front();
             set.lastTaken = running->started;
@@ -206,6 +210,22 @@ void Watch(LoadThreadSet& set)
     }
 }
 
+// Starts the watcher, once: from a load thread before it runs a task, so
+// that the caller queueing the first task waits for one thread start only.
+// One that fails is tried again before the next task; until then the set
+// does not grow. With set.mutex held.
+void StartWatcher(LoadThreadSet& set)
+{
+    if (set.watching) {
+        return;
+    }
+    try {
+        StartDetached([&set] { Watch(set); });
+        set.watching = true;
+    } catch (const std::system_error&) {
+    }
+}
+
 // The cores the process may run on: on Linux those of its affinity mask,
 // which the system's count of cores ignores.
 std::size_t Cores()
@@ -247,14 +267,6 @@ void RunOnLoadThread(std::function<void()> task)
             if (set.threads == 0) {
                 throw;
             }
-        }
-    }
-    if (!set.watching) {
-        try {
-            StartDetached([&set] { Watch(set); });
-            set.watching = true;
-        } catch (const std::system_error&) {
-            // Started with a later task: until then the set does not grow.
         }
     }
     if (set.tasks.empty()) {

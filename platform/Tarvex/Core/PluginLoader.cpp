@@ -217,10 +217,12 @@ PluginLoader::Batch PluginLoader::PrepareBatch(const std::vector<std::string>& p
     if (!batch.extra.empty()) {
         screen(batch);
     }
+    const auto listed = std::make_shared<const Attempt>(Attempt{batch.pluginDir, entryPoint, {}});
+    const auto extra = batch.pluginPath.empty() ? listed : std::make_shared<const Attempt>(Attempt{batch.pluginDir, entryPoint, batch.pluginPath});
     const std::lock_guard lock(loaderMutex);
+    m_attempts.reserve(m_attempts.size() + batch.plugins.size());
     for (std::size_t position = 0; position < batch.plugins.size(); ++position) {
-        m_attempts[batch.plugins[position]] =
-            Attempt{batch.pluginDir, entryPoint, position < batch.firstExtra ? std::vector<ioPath>() : batch.pluginPath};
+        m_attempts[batch.plugins[position]] = position < batch.firstExtra ? listed : extra;
     }
     return batch;
 }

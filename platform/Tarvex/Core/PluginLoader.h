@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -187,7 +188,8 @@ public:
 
 private:
     // Where a name was last looked for: for an extra module, the folders of
-    // the plugin path that its batch searched first.
+    // the plugin path that its batch searched first. The modules of a batch's
+    // list share one, its extra modules another.
     struct Attempt {
         ioPath pluginDir;
         std::string entryPoint;
@@ -251,7 +253,7 @@ private:
     std::vector<std::string> m_disabledPlugins;
     std::vector<std::string> m_extraPlugins;
     std::vector<ioPath> m_pluginPath;
-    std::unordered_map<std::string, Attempt> m_attempts;
+    std::unordered_map<std::string, std::shared_ptr<const Attempt>> m_attempts;
     // Names whose pending load a GetPluginState call is waiting for; other
     // callers asking about such a name wait for that outcome.
     std::unordered_multiset<std::string> m_collecting;

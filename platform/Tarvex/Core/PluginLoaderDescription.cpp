@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 namespace Tarvex::Core {
 
@@ -35,7 +36,7 @@ using Details::PluginState;
 std::string PluginLoader::GetErrorDescription(const std::string& name) const
 {
     const std::string plugin = "Plugin \"" + name + "\" ";
-    Attempt attempt;
+    std::shared_ptr<const Attempt> attempt;
     PluginInfo info;
     bool recorded = false;
     bool pending = false;
@@ -59,7 +60,7 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
     // The file found again as the load found it, an extra module's in the
     // first folder of the plugin path that holds it; asked for only where the
     // name was a base name.
-    const auto fileOf = [&attempt, &name] { return GetModuleFile(FindModuleFolder(attempt.pluginPath, attempt.pluginDir, name), name); };
+    const auto fileOf = [&attempt, &name] { return GetModuleFile(FindModuleFolder(attempt->pluginPath, attempt->pluginDir, name), name); };
     switch (info.state) {
     case PluginState::Pending:
         if (recorded && pending) {
@@ -76,11 +77,11 @@ std::string PluginLoader::GetErrorDescription(const std::string& name) const
             return plugin + "failed to load (LoadFailed) with an exception: " + info.errorDescription;
         }
         if (!info.failure.empty()) {
-            return plugin + "failed to load (LoadFailed): " + info.failure + SearchedFirst(attempt.pluginPath);
+            return plugin + "failed to load (LoadFailed): " + info.failure + SearchedFirst(attempt->pluginPath);
         }
         return plugin + "failed to load (LoadFailed) from " + Quoted(fileOf()) + "; the load recorded no reason";
     case PluginState::RegistrationFailed:
-        return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt.entryPoint + "\" of " +
+        return plugin + "failed to register (RegistrationFailed): the entry point \"" + attempt->entryPoint + "\" of " +
                Quoted(fileOf()) + " threw: " + info.errorDescription;
     }
     return plugin + "has an unknown state " + std::to_string(static_cast<int>(info.state));
