@@ -29,11 +29,21 @@ namespace Tarvex::Core {
 
 namespace Details {
 
-// One load of a batch: its generation among the loads of its name (0 for a
-// load done on the calling thread, already recorded) and its outcome.
+// One load of a batch: its generation (0 for a load done on the calling
+// thread, already recorded) and its outcome.
 struct LoadOutcome {
-    std::uint64_t generation = 0;           // among the loads of its name
+    std::uint64_t generation = 0;           // Generations::Start's number of it
     std::shared_future<PluginInfo> outcome; // ready once the load has ended
+};
+
+// The loads a loader started, numbered in the order they started, and the
+// newest of each name: only the collector of that load records its outcome.
+struct Generations {
+    // Numbers a load of name, started now, and makes it the newest of name.
+    std::uint64_t Start(const std::string& name) { return newest[name] = ++started; }
+
+    std::uint64_t started = 0;
+    std::unordered_map<std::string, std::uint64_t> newest;
 };
 
 } // namespace Details
@@ -259,9 +269,7 @@ private:
     std::unordered_multiset<std::string> m_collecting;
     std::condition_variable m_loadCollected;
     std::vector<std::shared_future<Details::PluginInfo>> m_leftAtExit;
-    // The generation of the newest load started of each name: only the
-    // collector of that load records its outcome.
-    std::unordered_map<std::string, std::uint64_t> m_generations;
+    Details::Generations m_generations;
 };
 
 } // namespace Tarvex::Core

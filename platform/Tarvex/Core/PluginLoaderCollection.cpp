@@ -41,6 +41,11 @@ std::vector<std::string> PluginLoader::WaitForPendingLoads(std::chrono::millisec
     names.insert(names.end(), m_collecting.begin(), m_collecting.end());
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // The newest loads are waited for first: when loads end in the order they
+    // started, as loads that return at once do, the others are ready once the
+    // first wait returns, and this thread wakes once rather than for each.
+    std::stable_sort(names.begin(), names.end(),
+                     [this](const std::string& left, const std::string& right) { return m_generations.newest[left] > m_generations.newest[right]; });
 
     std::vector<std::string> stillPending;
     for (const std::string& name : names) {
@@ -48,6 +53,7 @@ std::vector<std::string> PluginLoader::WaitForPendingLoads(std::chrono::millisec
             stillPending.push_back(name);
         }
     }
+    std::sort(stillPending.begin(), stillPending.end());
     return stillPending;
 }
 
@@ -69,7 +75,7 @@ std::optional<PluginState> PluginLoader::CollectLocked(std::unique_lock<std::mut
         return info == loadedPlugins.end() ? PluginState::Pending : info->second.state;
     }
     // The future in pendingLoads is always that of the newest load.
-    const std::uint64_t generation = m_generations[name];
+    const std::uint64_t generation = m_generations.newest[name];
     m_collecting.insert(name);
     std::shared_future<PluginInfo> pending = std::move(found->second);
     pendingLoads.erase(found);
@@ -85,7 +91,7 @@ std::optional<PluginState> PluginLoader::CollectLocked(std::unique_lock<std::mut
         lock.lock();
         // Still the newest load: pending again. Else a newer one owns the
         // name, and this one's outcome would not be recorded anyway.
-        if (m_generations[name] == generation) {
+        if (m_generations.newest[name] == generation) {
             pendingLoads.emplace(name, std::move(pending));
         }
         collected();
@@ -104,7 +110,7 @@ std::optional<PluginState> PluginLoader::CollectLocked(std::unique_lock<std::mut
     // Only the newest load of the name records its outcome. A load that
     // skipped its module (an extra module meant for another factory only)
     // leaves the name as never loaded, as the synchronous mode does.
-    if (m_generations[name] == generation) {
+    if (m_generations.newest[name] == generation) {
         if (outcome.state == PluginState::Pending) {
             loadedPlugins.erase(name);
             m_attempts.erase(name);

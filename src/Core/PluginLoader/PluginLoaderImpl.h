@@ -45,7 +45,6 @@ namespace Tarvex::Core::Details {
 using LoadCallback = std::function<void(const LoadInfo&)>;
 using LoadedPlugins = std::unordered_map<std::string, PluginInfo>;
 using PendingLoads = std::unordered_map<std::string, std::shared_future<PluginInfo>>;
-using Generations = std::unordered_map<std::string, std::uint64_t>;
 
 // Address of the entry point in the module file, or null, with what was
 // wrong (PluginInfo::failure) in failure when it is given. A library that
@@ -148,7 +147,7 @@ struct BatchContext {
     // The loader's mutex, which guards the maps and generations: Load records
     // under it; AsyncLoad is handed it as its mutex too.
     std::mutex& mutex;
-    Generations& generations; // the newest load started of each name
+    Generations& generations; // the loads started, and the newest of each name
     // Extra modules, from firstExtra on, are looked for in these folders
     // first (ModuleFolders).
     std::vector<ioPath> pluginPath{};
@@ -177,7 +176,7 @@ std::vector<PluginInfo> Load(const std::vector<std::string>& plugins, const std:
         const std::string& name = plugins[position];
         const PluginInfo& info = outcomes.emplace_back(LoadPlugin<T>(name, entryPoint, folders.FolderOf(position, name), callback, registrator));
         const std::lock_guard lock(context.mutex);
-        ++context.generations[name];
+        context.generations.Start(name);
         loadedPlugins[name] = info;
     }
     return outcomes;
@@ -221,12 +220,12 @@ std::vector<LoadOutcome> AsyncLoad(const std::vector<std::string>& plugins, cons
         const std::lock_guard lock(mutex);
         // A large batch rehashes the maps once, not at every doubling.
         loadedPlugins.reserve(loadedPlugins.size() + plugins.size());
-        context.generations.reserve(context.generations.size() + plugins.size());
+        context.generations.newest.reserve(context.generations.newest.size() + plugins.size());
         pendingLoads.reserve(pendingLoads.size() + plugins.size());
         for (std::size_t position = 0; position < plugins.size(); ++position) {
             const std::string& name = plugins[position];
             batch->tasks[position].name = name;
-            const std::uint64_t generation = ++context.generations[name];
+            const std::uint64_t generation = context.generations.Start(name);
             std::shared_future<PluginInfo>& pending = pendingLoads[name];
             if (pending.valid()) {
                 replaced.push_back(std::move(pending));
@@ -283,7 +282,7 @@ Details::PluginState PluginLoader::LoadModule(const std::string& name, const std
         // Recorded here while it is still the name's newest load, as its
         // collector would record it; a newer load is left to its own.
         std::unique_lock lock(loaderMutex);
-        if (own.generation != 0 && m_generations[name] == own.generation && pendingLoads.contains(name)) {
+        if (own.generation != 0 && m_generations.newest[name] == own.generation && pendingLoads.contains(name)) {
             try {
                 CollectLocked(lock, name, std::nullopt);
             } catch (...) {
