@@ -2,7 +2,6 @@
 // callers collect their loads, also while a name is loaded again.
 #include "LoaderFixture.h"
 
-#include "loader/fixtures/SlowGate.h"
 #include "support/Watchdog.h"
 
 #include <gmock/gmock.h>
@@ -27,11 +26,6 @@ using testing::IsEmpty;
 using testing::Not;
 
 constexpr auto kPatience = std::chrono::seconds(30);
-
-void ReleaseSlowLoads(int count)
-{
-    Testing::ReleaseSlowLoads(FixtureFile("LoaderSlow"), count);
-}
 
 // Polls until condition holds, for kPatience at most.
 template <class Condition>

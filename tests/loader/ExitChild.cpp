@@ -15,6 +15,7 @@
 //   fork    as hang, and forks once the load is inside it; the child exits at
 //           once: status 4 when its exit waits for the parent's load
 #include "support/LogCapture.h"
+#include "support/ModuleFunction.h"
 #include "support/RecordingRegistrator.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
@@ -60,11 +61,8 @@ void CheckExitAfter(std::chrono::steady_clock::duration bound)
 // library; null when the module or the function cannot be found.
 int (*EnteredCount(const std::string& folder, const std::string& name, const std::string& function))()
 {
-    Tarvex::Core::DyLib library;
-    const bool opened = library.Open(Tarvex::ioPath(folder) / Tarvex::Core::GetPlatformModuleName(Tarvex::ioPath(name)));
-    void* found = opened ? library.GetProc(function) : nullptr;
-    library.Detach();
-    return reinterpret_cast<int (*)()>(found);
+    return reinterpret_cast<int (*)()>(
+        Tarvex::Testing::ModuleFunction(Tarvex::ioPath(folder) / Tarvex::Core::GetPlatformModuleName(Tarvex::ioPath(name)), function));
 }
 
 void WaitUntil(int (*entered)(), int count)

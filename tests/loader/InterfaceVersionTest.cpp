@@ -25,12 +25,10 @@ class PluginHeaderTest : public LoadPluginTest, public testing::WithParamInterfa
 
 TEST_P(PluginHeaderTest, ModuleDeclaresTheInterfaceVersionItWasBuiltAgainst)
 {
-    Core::DyLib library;
-    ASSERT_TRUE(library.Open(FixtureFile(GetParam())));
-    void* version = library.GetProc(PLUGIN_INTERFACE_VERSION_SYMBOL);
-    ASSERT_NE(version, nullptr);
+    std::string error;
+    void* version = ModuleFunction(FixtureFile(GetParam()), PLUGIN_INTERFACE_VERSION_SYMBOL, &error);
+    ASSERT_NE(version, nullptr) << error;
     EXPECT_EQ(reinterpret_cast<std::uint32_t (*)()>(version)(), PLUGIN_INTERFACE_VERSION);
-    library.Detach();
     EXPECT_EQ(Load(GetParam()).state, PluginState::Loaded);
 }
 

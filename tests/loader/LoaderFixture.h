@@ -2,7 +2,9 @@
 
 // A fresh loader per test (its own group), pointed at the fixture modules, in
 // synchronous mode, with a recording callback, registrator and log sink.
+#include "loader/fixtures/SlowGate.h"
 #include "support/LogCapture.h"
+#include "support/ModuleFunction.h"
 #include "support/RecordingRegistrator.h"
 
 #include "Core/PluginLoader/PluginLoaderImpl.h"
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,18 @@ inline ioPath FixtureDir()
 inline ioPath FixtureFile(const std::string& name)
 {
     return FixtureDir() / Core::GetPlatformModuleName(ioPath(name));
+}
+
+// Lets count loads of the slow fixture (LoaderSlow) through. The module stays
+// loaded, so that a release made before a load opened it is not lost.
+inline void ReleaseSlowLoads(int count)
+{
+    std::string error;
+    const auto release = reinterpret_cast<void (*)(int)>(ModuleFunction(FixtureFile("LoaderSlow"), SLOW_FIXTURE_RELEASE, &error));
+    if (!release) {
+        throw std::runtime_error(error);
+    }
+    release(count);
 }
 
 // The default plugin folder as the platform names it: absolute, with the

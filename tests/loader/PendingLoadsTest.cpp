@@ -3,10 +3,7 @@
 // be started.
 #include "LoaderFixture.h"
 
-#include "loader/fixtures/SlowGate.h"
 #include "support/Watchdog.h"
-
-#include <Tarvex/Core/DyLib.h>
 
 #include <gmock/gmock.h>
 
@@ -43,11 +40,9 @@ using Clock = std::chrono::steady_clock;
 // logging while that load's thread, which nothing joins, lives on.
 void WaitUntilHung()
 {
-    Core::DyLib library;
-    ASSERT_TRUE(library.Open(FixtureFile("LoaderHangs"))) << library.GetErrorDescription();
-    const auto entered = reinterpret_cast<int (*)()>(library.GetProc("HangsEntered"));
-    library.Detach();
-    ASSERT_NE(entered, nullptr);
+    std::string error;
+    const auto entered = reinterpret_cast<int (*)()>(ModuleFunction(FixtureFile("LoaderHangs"), "HangsEntered", &error));
+    ASSERT_NE(entered, nullptr) << error;
     while (entered() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -74,7 +69,7 @@ TEST_F(LoaderTest, WaitForPendingLoadsCollectsEveryLoadThatFinishesInTime)
     loader.SetLoadMode(PluginLoader::LoadMode::Asynchronous);
     LoadPlugins({"LoaderSlow", "LoaderGood", "LoaderMissing"});
     EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(0)), testing::Contains("LoaderSlow"));
-    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    ReleaseSlowLoads(1);
     EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::seconds(30)), IsEmpty());
     EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
     EXPECT_THAT(loader.GetErrorDescription("LoaderMissing"), HasSubstr("(LoadFailed)"));
@@ -97,7 +92,7 @@ TEST_F(LoaderTest, PollPluginStateAnswersAtOnceAndCollectsAFinishedLoad)
 
     auto waiting = std::async(std::launch::async, [this] { return loader.GetPluginState("LoaderSlow"); });
     EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Pending);
-    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    ReleaseSlowLoads(1);
     EXPECT_EQ(waiting.get(), PluginState::Loaded);
     EXPECT_EQ(loader.PollPluginState("LoaderSlow"), PluginState::Loaded);
 
@@ -238,7 +233,7 @@ TEST_P(EndlessLimitTest, WaitsUntilEveryLoadHasFinished)
     LoadPlugins({"LoaderSlow", "LoaderGood"});
     auto waiting = std::async(std::launch::async, [this] { return loader.WaitForPendingLoads(GetParam()); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    ReleaseSlowLoads(1);
     EXPECT_THAT(waiting.get(), IsEmpty());
     EXPECT_THAT(loader.GetErrorDescription("LoaderSlow"), HasSubstr("(Loaded)"));
 }
@@ -287,7 +282,7 @@ TEST_F(LoaderTest, WaitForPendingLoadsHasOneLimitForAllLoads)
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, kLimit);
     EXPECT_LT(waited, kLimit * 7 / 4);
-    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    ReleaseSlowLoads(1);
     EXPECT_EQ(loader.GetPluginState("LoaderSlow"), PluginState::Loaded);
     WaitUntilHung();
 }
@@ -304,7 +299,7 @@ TEST_F(LoaderTest, WaitForPendingLoadsReportsALoadAnotherCallerIsCollecting)
     const auto start = Clock::now();
     EXPECT_THAT(loader.WaitForPendingLoads(std::chrono::milliseconds(100)), ElementsAre("LoaderSlow"));
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
-    ReleaseSlowLoads(FixtureFile("LoaderSlow"), 1);
+    ReleaseSlowLoads(1);
     EXPECT_EQ(collector.get(), PluginState::Loaded);
 }
 

@@ -57,6 +57,8 @@ struct LoadThreadSet {
     // not taken one yet.
     std::size_t calls = 0;
     std::size_t starting = 0;
+    // The threads on their way to take a task.
+    std::size_t Coming() const { return calls + starting; }
     // When a task was last taken, or came to an empty queue.
     Clock::time_point lastTaken;
     bool watching = false;
@@ -94,7 +96,7 @@ thread_local bool onTask = false;
 // and which takes the next when it returns. With set.mutex held.
 bool Taking(const LoadThreadSet& set, Clock::time_point now)
 {
-    return set.calls + set.starting > 0
+    return set.Coming() > 0
            || std::any_of(set.running.begin(), set.running.end(), [&](const RunningTask& running) { return now - running.started < kHandOnAfter; });
 }
 
@@ -195,16 +197,16 @@ void Watch(LoadThreadSet& set)
         Clock::time_point due = set.lastTaken + kHandOnAfter;
         if (now >= due) {
             try {
-                while (set.calls + set.starting < set.tasks.size() && Call(set)) {
+                while (set.Coming() < set.tasks.size() && Call(set)) {
                 }
-                if (set.calls + set.starting == 0 && now >= set.lastTaken + kGrowAfter) {
+                if (set.Coming() == 0 && now >= set.lastTaken + kGrowAfter) {
                     AddThread(set);
                 }
             } catch (const std::system_error&) {
                 // Tried again after kGrowAfter; the threads there go on.
                 set.lastTaken = now;
             }
-            due = set.calls + set.starting > 0 ? now + kHandOnAfter : set.lastTaken + kGrowAfter;
+            due = set.Coming() > 0 ? now + kHandOnAfter : set.lastTaken + kGrowAfter;
         }
         set.watch.wait_until(lock, due);
     }
