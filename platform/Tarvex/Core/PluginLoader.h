@@ -23,18 +23,22 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 namespace Tarvex::Core {
 
 namespace Details {
 
-// One load of a batch: its generation (0 for a load done on the calling
-// thread, already recorded) and its outcome.
+// One load of an asynchronous batch: its generation and its outcome.
 struct LoadOutcome {
     std::uint64_t generation = 0;           // Generations::Start's number of it
     std::shared_future<PluginInfo> outcome; // ready once the load has ended
 };
+
+// The loads of a batch, in its order: the outcomes of a synchronous batch,
+// recorded already, or the loads of an asynchronous one.
+using BatchLoads = std::variant<std::vector<PluginInfo>, std::vector<LoadOutcome>>;
 
 // The loads a loader started, numbered in the order they started, and the
 // newest of each name: only the collector of that load records its outcome.
@@ -231,10 +235,9 @@ private:
     // modules, the configuration read, the extra modules screened, and where
     // each module is looked for recorded for GetErrorDescription.
     Batch PrepareBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, const ScreenExtra& screen);
-    // Prepares the batch and loads it in its mode; the batch's loads, in its
-    // order: ready ones in the synchronous mode.
+    // Prepares the batch and loads it in its mode.
     template <class T>
-    std::vector<Details::LoadOutcome> LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, T* registrator,
+    Details::BatchLoads LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, T* registrator,
                                                 const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
     // Waits for the name's pending load, until deadline when one is given,

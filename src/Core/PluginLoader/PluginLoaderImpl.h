@@ -38,6 +38,7 @@
 #include <thread>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace Tarvex::Core::Details {
@@ -272,7 +273,11 @@ template <class T>
 Details::PluginState PluginLoader::LoadModule(const std::string& name, const std::string& entryPoint, T* registrator,
                                               boost::intrusive_ptr<const IRefCountable> keepAlive)
 {
-    const std::vector<Details::LoadOutcome> loads = LoadBatch<T>({name}, false, entryPoint, registrator, keepAlive);
+    const Details::BatchLoads batch = LoadBatch<T>({name}, false, entryPoint, registrator, keepAlive);
+    if (const auto* done = std::get_if<std::vector<Details::PluginInfo>>(&batch)) {
+        return done->empty() ? GetPluginState(name) : done->front().state;
+    }
+    const auto& loads = std::get<std::vector<Details::LoadOutcome>>(batch);
     if (loads.empty()) {
         return GetPluginState(name);
     }
@@ -282,7 +287,7 @@ Details::PluginState PluginLoader::LoadModule(const std::string& name, const std
         // Recorded here while it is still the name's newest load, as its
         // collector would record it; a newer load is left to its own.
         std::unique_lock lock(loaderMutex);
-        if (own.generation != 0 && m_generations.newest[name] == own.generation && pendingLoads.contains(name)) {
+        if (m_generations.newest[name] == own.generation && pendingLoads.contains(name)) {
             try {
                 CollectLocked(lock, name, std::nullopt);
             } catch (...) {
@@ -294,8 +299,8 @@ Details::PluginState PluginLoader::LoadModule(const std::string& name, const std
 }
 
 template <class T>
-std::vector<Details::LoadOutcome> PluginLoader::LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint,
-                                                          T* registrator, const boost::intrusive_ptr<const IRefCountable>& keepAlive)
+Details::BatchLoads PluginLoader::LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, T* registrator,
+                                            const boost::intrusive_ptr<const IRefCountable>& keepAlive)
 {
     const Batch batch = PrepareBatch(plugins, withExtra, entryPoint, [&entryPoint](Batch& screened) {
         screened.pluginPath = Details::UsablePluginPath(screened.pluginPath);
@@ -312,13 +317,7 @@ std::vector<Details::LoadOutcome> PluginLoader::LoadBatch(const std::vector<std:
     if (batch.mode == LoadMode::Asynchronous) {
         return Details::AsyncLoad<T>(batch.plugins, entryPoint, batch.pluginDir, batch.callback, registrator, loadedPlugins, pendingLoads, loaderMutex, context);
     }
-    std::vector<Details::LoadOutcome> outcomes;
-    for (Details::PluginInfo& info : Details::Load<T>(batch.plugins, entryPoint, batch.pluginDir, batch.callback, registrator, loadedPlugins, context)) {
-        std::promise<Details::PluginInfo> done;
-        done.set_value(std::move(info));
-        outcomes.push_back(Details::LoadOutcome{0, done.get_future()});
-    }
-    return outcomes;
+    return Details::Load<T>(batch.plugins, entryPoint, batch.pluginDir, batch.callback, registrator, loadedPlugins, context);
 }
 
 } // namespace Tarvex::Core
