@@ -18,7 +18,10 @@ class TryToLoadModuleStressTest : public testing::TestWithParam<std::tuple<Plugi
 TEST_P(TryToLoadModuleStressTest, EveryCallFrom16ThreadsReturnsNormally)
 {
     const Watchdog watchdog(kLimit, "TryToLoadModule on 16 threads");
-    const auto& [mode, module] = GetParam();
+    // Named, not bound: the threads' lambda uses module, and clang before 16
+    // captures no structured binding.
+    const PluginLoader::LoadMode mode = std::get<0>(GetParam());
+    const std::string& module = std::get<1>(GetParam());
     UsePlugins("registering", mode);
 
     std::atomic<long long> calls{0};

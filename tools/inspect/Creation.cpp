@@ -212,7 +212,11 @@ std::vector<CreationReport> PlanCreations(const std::vector<ModuleReport>& modul
 std::vector<CreationReport> PlanNamedCreations(const std::vector<std::pair<std::string, std::string>>& named, const std::vector<ModuleReport>& modules)
 {
     std::vector<CreationReport> plan;
-    for (const auto& [kind, implName] : named) {
+    // Named, not bound: a lambda below uses kind, and clang before 16 captures
+    // no structured binding.
+    for (const auto& entry : named) {
+        const std::string& kind = entry.first;
+        const std::string& implName = entry.second;
         CreationReport creation{.registry = Registry::Typed, .kind = kind, .implName = implName};
         if (!FilterKindNamed(kind) && kind != "AudioVolume") {
             for (const ModuleReport& module : modules) {
