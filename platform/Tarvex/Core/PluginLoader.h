@@ -46,8 +46,8 @@ struct Generations {
     // Numbers a load of name, started now, and makes it the newest of name.
     std::uint64_t Start(const std::string& name) { return newest[name] = ++started; }
 
-    std::uint64_t started = 0;
-    std::unordered_map<std::string, std::uint64_t> newest;
+    std::uint64_t started = 0;                             // the loads started so far
+    std::unordered_map<std::string, std::uint64_t> newest; // the number of each name's newest load
 };
 
 } // namespace Details
