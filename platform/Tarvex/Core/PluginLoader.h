@@ -16,8 +16,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -238,7 +238,7 @@ private:
     // Prepares the batch and loads it in its mode.
     template <class T>
     Details::BatchLoads LoadBatch(const std::vector<std::string>& plugins, bool withExtra, const std::string& entryPoint, T* registrator,
-                                                const boost::intrusive_ptr<const IRefCountable>& keepAlive);
+                                  const boost::intrusive_ptr<const IRefCountable>& keepAlive);
     std::vector<std::string> ExcludeDisabled(const std::vector<std::string>& plugins) const;
     // Waits for the name's pending load, until deadline when one is given,
     // and records its outcome; lock holds loaderMutex, released while
