@@ -176,11 +176,22 @@ void AddCreationRows(std::vector<Row>& rows, std::vector<Row>& later)
     rows.push_back({"CreateFilterAudioVolume vs its floor: creator + cross cast + two references",
                     RatioRepeats(kRepeats, kCalls, [&] { benchmark::DoNotOptimize(factory->CreateFilterAudioVolume(nullptr, firstName)); }, volumeFloor),
                     "x", "<= 1.15x", AtMost(1.15)});
-    // The short form passes empty pointers: its floor is the creator alone.
-    const auto exFloor = [&] { benchmark::DoNotOptimize(volumeCreator(settings, nullptr, nullptr, nullptr, nullptr)); };
-    rows.push_back({"CreateFilterAudioEx(settings) vs its floor: creator alone",
-                    RatioRepeats(kRepeats, kCalls, [&] { benchmark::DoNotOptimize(factory->CreateFilterAudioEx(settings, firstName)); }, exFloor), "x",
-                    "<= 1.15x", AtMost(1.15)});
+    // The short form passes empty pointers: its floor is the creator, and the
+    // settings asked for their class id, which every class-id creation must
+    // do before its lookup. The creator alone is shown beside it.
+    const auto exCreation = [&] { benchmark::DoNotOptimize(factory->CreateFilterAudioEx(settings, firstName)); };
+    const auto exCreator = [&] { benchmark::DoNotOptimize(volumeCreator(settings, nullptr, nullptr, nullptr, nullptr)); };
+    const auto exFloor = [&] {
+        // Through a pointer the compiler cannot see through, as the factory
+        // calls it: a virtual call.
+        const SettingsFilter* asked = &settings;
+        benchmark::DoNotOptimize(asked);
+        benchmark::DoNotOptimize(asked->GetClassId());
+        exCreator();
+    };
+    rows.push_back({"CreateFilterAudioEx(settings) vs its floor: creator + the settings' class id", RatioRepeats(kRepeats, kCalls, exCreation, exFloor),
+                    "x", "<= 1.15x", AtMost(1.15)});
+    rows.push_back({"  the same vs the creator alone", RatioRepeats(kRepeats, kCalls, exCreation, exCreator), "x", "-", nullptr});
 
     // One value per kind rather than per repeat: the spread shows the worst kind.
     std::vector<double> perKind;
