@@ -15,6 +15,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace Tarvex::Bench {
 namespace {
@@ -65,10 +66,14 @@ void SetExtraPlugins(const std::vector<std::string>& names)
 // Asynchronous Create against synchronous with the load modules and 200 extra
 // modules, each the first Create of a fresh process, as a host makes it: the
 // asynchronous one opens none of the modules itself. The ratios of Create's
-// return, and of the loads' completion, against the synchronous Create.
+// return, and of the loads' completion, against the synchronous Create; and
+// of the completion against a synchronous Create that the process runs on a
+// thread it starts for it, which shows what the tasks add to what any thread
+// of their own costs.
 struct ManyModulesRatios {
     std::vector<double> returned;
     std::vector<double> completed;
+    std::vector<double> completedVsThread;
 };
 
 ManyModulesRatios ManyModulesAsyncVsSync()
@@ -76,9 +81,11 @@ ManyModulesRatios ManyModulesAsyncVsSync()
     ManyModulesRatios ratios;
     for (int repeat = 0; repeat < 5; ++repeat) {
         const double sync = RunChild("load-many-sync").at(0);
+        const double syncOnThread = RunChild("load-many-sync-on-thread").at(0);
         const std::vector<double> async = RunChild("load-many-async");
         ratios.returned.push_back(async.at(0) / sync);
         ratios.completed.push_back(async.at(1) / sync);
+        ratios.completedVsThread.push_back(async.at(1) / syncOnThread);
     }
     return ratios;
 }
@@ -115,17 +122,23 @@ std::vector<double> CreationDuringRegistrations()
 
 void RunLoadChild(const std::string& mode)
 {
-    if (mode != "load-many-sync" && mode != "load-many-async") {
+    if (mode != "load-many-sync" && mode != "load-many-sync-on-thread" && mode != "load-many-async") {
         throw std::invalid_argument("unknown child mode " + mode);
     }
-    UsePlugins(BENCH_LOAD_DIR, mode == "load-many-sync" ? PluginLoader::LoadMode::Synchronous : PluginLoader::LoadMode::Asynchronous);
+    const bool async = mode == "load-many-async";
+    UsePlugins(BENCH_LOAD_DIR, async ? PluginLoader::LoadMode::Asynchronous : PluginLoader::LoadMode::Synchronous);
     std::vector<std::string> extra;
     for (int index = 1; index <= 200; ++index) {
         extra.push_back("BenchExtra" + std::to_string(index));
     }
     SetExtraPlugins(extra);
     const auto start = std::chrono::steady_clock::now();
-    const FilterFactoryPtr factory = CreateFactory();
+    FilterFactoryPtr factory;
+    if (mode == "load-many-sync-on-thread") {
+        std::thread([&factory] { factory = CreateFactory(); }).join();
+    } else {
+        factory = CreateFactory();
+    }
     std::cout << MsOf(std::chrono::steady_clock::now() - start) << '\n';
     WaitForLoads();
     std::cout << MsOf(std::chrono::steady_clock::now() - start) << '\n';
@@ -168,6 +181,7 @@ void AddLoadRows(std::vector<Row>& rows)
     const ManyModulesRatios many = ManyModulesAsyncVsSync();
     rows.push_back({"async Create return vs sync Create (4 modules + 200 extra modules)", many.returned, "x", "<= 0.05x", AtMost(0.05)});
     rows.push_back({"async load to completion vs sync, 4 modules + 200 quick extra modules", many.completed, "x", "<= 1.0x", AtMost(1.0)});
+    rows.push_back({"  the same vs sync Create on a thread of its own", many.completedVsThread, "x", "-", nullptr});
     rows.push_back({"typed creation while 4 modules register asynchronously vs after loading", CreationDuringRegistrations(), "x", "<= 1.2x",
                     AtMost(1.2)});
 }
