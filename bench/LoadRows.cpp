@@ -79,7 +79,9 @@ struct ManyModulesRatios {
 ManyModulesRatios ManyModulesAsyncVsSync()
 {
     ManyModulesRatios ratios;
-    for (int repeat = 0; repeat < 5; ++repeat) {
+    // Fresh processes vary by a tenth from one to the next: 15 of each keep
+    // the median steady from run to run.
+    for (int repeat = 0; repeat < 15; ++repeat) {
         const double sync = RunChild("load-many-sync").at(0);
         const double syncOnThread = RunChild("load-many-sync-on-thread").at(0);
         const std::vector<double> async = RunChild("load-many-async");
