@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace Tarvex::Core {
@@ -34,21 +37,21 @@ std::vector<std::string> PluginLoader::WaitForPendingLoads(std::chrono::millisec
         deadline = now + limit;
     }
     std::unique_lock lock(loaderMutex);
-    std::vector<std::string> names;
+    // Each name once, with the number of its newest load. The newest loads are
+    // waited for first: when loads end in the order they started, as loads
+    // that return at once do, the others are ready once the first wait
+    // returns, and this thread wakes once rather than for each.
+    std::vector<std::pair<std::uint64_t, std::string>> names;
+    const auto add = [&](const std::string& name) { names.emplace_back(m_generations.newest[name], name); };
     for (const auto& [name, pending] : pendingLoads) {
-        names.push_back(name);
+        add(name);
     }
-    names.insert(names.end(), m_collecting.begin(), m_collecting.end());
-    std::sort(names.begin(), names.end());
+    std::for_each(m_collecting.begin(), m_collecting.end(), add);
+    std::sort(names.begin(), names.end(), std::greater<>());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    // The newest loads are waited for first: when loads end in the order they
-    // started, as loads that return at once do, the others are ready once the
-    // first wait returns, and this thread wakes once rather than for each.
-    std::stable_sort(names.begin(), names.end(),
-                     [this](const std::string& left, const std::string& right) { return m_generations.newest[left] > m_generations.newest[right]; });
 
     std::vector<std::string> stillPending;
-    for (const std::string& name : names) {
+    for (const auto& [generation, name] : names) {
         if (!CollectLocked(lock, name, deadline)) {
             stillPending.push_back(name);
         }

@@ -274,14 +274,14 @@ Details::PluginState PluginLoader::LoadModule(const std::string& name, const std
                                               boost::intrusive_ptr<const IRefCountable> keepAlive)
 {
     const Details::BatchLoads batch = LoadBatch<T>({name}, false, entryPoint, registrator, keepAlive);
-    if (const auto* done = std::get_if<std::vector<Details::PluginInfo>>(&batch)) {
-        return done->empty() ? GetPluginState(name) : done->front().state;
-    }
-    const auto& loads = std::get<std::vector<Details::LoadOutcome>>(batch);
-    if (loads.empty()) {
+    // A disabled name is not loaded: its state is what the loader knows.
+    if (std::visit([](const auto& loads) { return loads.empty(); }, batch)) {
         return GetPluginState(name);
     }
-    const Details::LoadOutcome& own = loads.front();
+    if (const auto* done = std::get_if<std::vector<Details::PluginInfo>>(&batch)) {
+        return done->front().state;
+    }
+    const Details::LoadOutcome& own = std::get<std::vector<Details::LoadOutcome>>(batch).front();
     own.outcome.wait();
     {
         // Recorded here while it is still the name's newest load, as its
