@@ -79,8 +79,8 @@ struct ManyModulesRatios {
 ManyModulesRatios ManyModulesAsyncVsSync()
 {
     ManyModulesRatios ratios;
-    // Fresh processes vary by a tenth from one to the next: 15 of each keep
-    // the median steady from run to run.
+    // Fresh processes differ by up to a fifth from one to the next: the
+    // median of 15 of each moves less from run to run than that of 5.
     for (int repeat = 0; repeat < 15; ++repeat) {
         const double sync = RunChild("load-many-sync").at(0);
         const double syncOnThread = RunChild("load-many-sync-on-thread").at(0);
